@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Quorvel needs that are not installed yet.
+#   install-deps.sh          what building and running needs
+#   install-deps.sh --test   that, plus what the test suite needs
+# Does nothing (and needs no network) when everything is present.
+set -euo pipefail
+
+packages=(build-essential cmake ninja-build pkg-config zlib1g-dev libjpeg62-turbo-dev libpng-dev
+          libtiff-dev libleptonica-dev qt6-base-dev libgtest-dev)
+if [[ "${1:-}" == "--test" ]]; then
+  packages+=(qpdf poppler-utils jbig2dec libtiff-tools)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}" >&2
+SUDO=""
+[[ $(id -u) -ne 0 ]] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

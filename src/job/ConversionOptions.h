@@ -1,0 +1,24 @@
+#pragma once
+// What a front end hands a run.
+#include <string>
+
+#include "pdf/PdfTypes.h"
+
+namespace quorvel {
+
+// Index of the dialog's radio group.
+enum class OutputMode : int { OnePdf = 0, PdfPerImage = 1 };
+
+struct ConversionOptions {
+    OutputMode outputMode = OutputMode::OnePdf;
+    std::string outputPath;    // the single PDF of OnePdf
+    std::string outputFolder;  // the folder of PdfPerImage, taken as typed
+    bool useJbig2 = false;     // bilevel pages as JBIG2 instead of CCITT Group 4
+    BookmarkMode bookmarkMode = BookmarkMode::None;  // OnePdf only
+    std::string title;
+    std::string subject;
+    std::string author;
+    std::string creator;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,282 @@
+#include "pdf/PdfDocument.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pdf/PdfFormat.h"
+#include "platform/Reporter.h"
+#include "platform/Trace.h"
+
+namespace quorvel {
+
+namespace {
+
+// Creates a new, unused file beside `target` (same folder, so the final rename is atomic) with
+// the permissions a plain create would give; an existing target's mode is kept. Returns the
+// open file and its name, or null when the target cannot be created.
+std::FILE* CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) return nullptr;
+
+    const std::size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.empty()) return nullptr;
+
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
+                      static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+        tempPath = folder + "." + name + suffix;
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        if (exists) ::fchmod(fd, existing.st_mode & 07777);
+        std::FILE* file = ::fdopen(fd, "wb");
+        if (!file) {
+            ::close(fd);
+            ::unlink(tempPath.c_str());
+            return nullptr;
+        }
+        return file;
+    }
+    return nullptr;
+}
+
+// Decodes UTF-8 into code points; a byte that does not start a valid sequence is taken as
+// Latin-1, so no input is lost.
+std::vector<char32_t> DecodeUtf8(const std::string& text) {
+    std::vector<char32_t> out;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = s[i];
+        const int extra = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        if (extra > 0 && i + static_cast<std::size_t>(extra) < n) {
+            char32_t cp = c & (0x3F >> extra);
+            bool ok = true;
+            for (int k = 1; ok && k <= extra; ++k) {
+                if ((s[i + k] & 0xC0) != 0x80) ok = false;
+                else cp = (cp << 6) | (s[i + k] & 0x3F);
+            }
+            const char32_t minimum = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+            if (ok && cp >= minimum && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+                out.push_back(cp);
+                i += static_cast<std::size_t>(extra) + 1;
+                continue;
+            }
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
+PdfDocument::PdfDocument(const std::string& path, bool ccittForBilevel, Reporter& reporter, Trace& trace)
+    : ccittForBilevel_(ccittForBilevel), path_(path), reporter_(reporter), trace_(trace) {
+    file_ = CreateTemporaryBeside(path, tempPath_);
+    if (!file_) {
+        tempPath_.clear();
+        reporter_.ShowError("Cannot create file " + path, "Error");
+        opened_ = false;
+        return;
+    }
+    opened_ = true;
+    stream_ = std::make_unique<PdfOutputStream>(trace_);
+    stream_->Attach(file_);
+    WriteHeader();
+    bookmarkMode = BookmarkMode::None;
+}
+
+PdfDocument::~PdfDocument() { Discard(); }
+
+void PdfDocument::Discard() {
+    stream_.reset();
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+    }
+}
+
+void PdfDocument::Printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    stream_->Write(VFormat(format, args));
+    va_end(args);
+}
+
+void PdfDocument::RecordOffset(std::int32_t objectNumber) {
+    xrefEntries_.push_back(XrefEntry{objectNumber, stream_->Offset()});
+}
+
+bool PdfDocument::Fail(std::string reason) {
+    failureReason_ = std::move(reason);
+    return false;
+}
+
+void PdfDocument::AddBookmark(const std::string& path, std::int32_t pageObjectNumber) {
+    bookmarks_.push_back(BookmarkEntry{path, pageObjectNumber});
+}
+
+void PdfDocument::AddPage(std::unique_ptr<PdfPage> page, const std::string& path) {
+    const auto number = static_cast<std::int32_t>(page->objectNumber);
+    pages_.push_back(std::move(page));
+    AddBookmark(path, number);
+    ++imageCount_;
+}
+
+PdfDocument::Mark PdfDocument::TakeMark() const {
+    return Mark{stream_->Offset(), objectCounter_, xrefEntries_.size(), leafPagesNodes_.size()};
+}
+
+void PdfDocument::RollBack(const Mark& mark) {
+    stream_->Truncate(mark.offset);
+    objectCounter_ = mark.objectCounter;
+    xrefEntries_.resize(mark.xrefCount);
+    leafPagesNodes_.resize(mark.leafCount);
+}
+
+void PdfDocument::WriteHeader() {
+    static const unsigned char header[15] = {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n',
+                                             '%', 0x96, 0x97, 0x87, 0x89, '\n'};
+    stream_->Write(header, sizeof header);
+}
+
+std::string PdfDocument::FormatCreationDate(const std::tm& local, long utcOffsetSeconds) {
+    // The bias is minutes west of UTC, as the time-zone runtime states it.
+    const long bias = -utcOffsetSeconds / 60;
+    const char sign = bias > 0 ? '-' : bias < 0 ? '+' : 'Z';
+    const long magnitude = bias < 0 ? -bias : bias;
+    char text[100];
+    std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d%c%02ld'%02ld'", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, sign,
+                  magnitude / 60, magnitude % 60);
+    return text;
+}
+
+std::string PdfDocument::PdfTextString(const std::string& utf8) {
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string out;
+    auto put = [&out](unsigned char byte) {
+        if (byte == '(' || byte == ')' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            char octal[5];
+            std::snprintf(octal, sizeof octal, "\\%03o", byte);
+            out += octal;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    };
+    if (ascii) {
+        for (char c : utf8) {
+            const auto byte = static_cast<unsigned char>(c);
+            // Line ends inside a literal string are legal; everything else stays as typed.
+            if (byte == '(' || byte == ')' || byte == '\\') put(byte);
+            else out += c;
+        }
+        return out;
+    }
+    put(0xFE);
+    put(0xFF);
+    for (char32_t cp : DecodeUtf8(utf8)) {
+        auto unit = [&put](char32_t u) {
+            put(static_cast<unsigned char>(u >> 8));
+            put(static_cast<unsigned char>(u & 0xFF));
+        };
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    }
+    return out;
+}
+
+void PdfDocument::WriteInfo() {
+    producer_ = "Quorvel\\(https://quorvel.org\\)";
+    infoObject_ = NextObjectNumber();
+    RecordOffset(infoObject_);
+    Printf("%ld 0 obj\n<<", static_cast<long>(infoObject_));
+    Printf("/Title (%s)\n", PdfTextString(title).c_str());
+    Printf("/Subject (%s)\n", PdfTextString(subject).c_str());
+    Printf("/Creator (%s)\n", PdfTextString(creator).c_str());
+    Printf("/Author (%s)\n", PdfTextString(author).c_str());
+    Printf("/Producer (%s)\n", producer_.c_str());
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    Printf("/CreationDate (%s)\n>>\nendobj\n", FormatCreationDate(local, local.tm_gmtoff).c_str());
+}
+
+void PdfDocument::WriteXref() {
+    xrefOffset_ = stream_->Offset();
+    std::sort(xrefEntries_.begin(), xrefEntries_.end(),
+              [](const XrefEntry& a, const XrefEntry& b) { return a.objectNumber < b.objectNumber; });
+    const long n = static_cast<long>(xrefEntries_.size());
+    Printf("xref\n0 %ld\n", n + 1);
+    stream_->Write("0000000000 65535 f \n");
+    for (const XrefEntry& entry : xrefEntries_) {
+        Printf("%010lld 00000 n \n", static_cast<long long>(entry.offset));
+    }
+}
+
+void PdfDocument::WriteTrailer() {
+    const long n = static_cast<long>(xrefEntries_.size());
+    Printf("trailer\n<</Size %ld\n", n + 1);
+    Printf("/Root %ld 0 R\n", static_cast<long>(catalogObject_));
+    Printf("/Info %ld 0 R\n>>\n", static_cast<long>(infoObject_));
+    Printf("startxref\n%ld\n", static_cast<long>(xrefOffset_));
+    stream_->Write("%%EOF\n");
+}
+
+bool PdfDocument::Finish() {
+    if (!opened_ || !stream_) return false;
+    WriteInfo();
+    std::vector<std::int64_t> counts;
+    const std::vector<std::int32_t> upper = WriteLeafPagesNodes(counts);
+    WritePagesLevel(leafPagesNodes_, counts, upper);
+    WriteXref();
+    WriteTrailer();
+    return Commit();
+}
+
+bool PdfDocument::Commit() {
+    stream_->Flush();
+    bool ok = !stream_->Failed();
+    stream_.reset();
+    if (std::fclose(file_) != 0) ok = false;
+    file_ = nullptr;
+    if (ok && std::rename(tempPath_.c_str(), path_.c_str()) != 0) ok = false;
+    if (!ok) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+        reporter_.ShowError("Cannot write file " + path_, "Error");
+        return false;
+    }
+    tempPath_.clear();
+    return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,161 @@
+#pragma once
+// One output PDF while it is being written, front to back in one pass.
+//
+// The constructor creates the file (a fresh temporary beside the target, renamed over it only by
+// a successful Finish, so an existing file survives every failure) and writes the header. The
+// job sets the information strings and the bookmark mode, adds input files with AddImageFile,
+// then calls Finish, which writes the Info dictionary, the page tree with Catalog and outlines,
+// the cross-reference table and the trailer. A document that is destroyed unfinished leaves
+// nothing behind.
+//
+// Every page is written between a mark and either its completion or a roll-back to the mark,
+// so a source that fails half-way leaves no bytes and no object numbers: the table is always
+// exactly the objects 1..N.
+//
+// A document holds no process-wide state; several may be written at once on different threads.
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/PdfOutputStream.h"
+#include "pdf/PdfTypes.h"
+
+namespace quorvel {
+
+class PdfPage;
+class Reporter;
+class Trace;
+
+class PdfDocument {
+public:
+    PdfDocument(const std::string& path, bool ccittForBilevel, Reporter& reporter, Trace& trace);
+    ~PdfDocument();
+    PdfDocument(const PdfDocument&) = delete;
+    PdfDocument& operator=(const PdfDocument&) = delete;
+
+    bool IsOpen() const { return opened_; }
+
+    // Document information, set before the first file is added. UTF-8.
+    std::string title;
+    std::string subject;
+    std::string author;
+    std::string creator;
+    BookmarkMode bookmarkMode = BookmarkMode::None;
+
+    // Adds every page of one input file; the route is chosen by the file name's extension.
+    // True when the file gave at least one page, or (multi-page files) when it could be opened.
+    bool AddImageFile(const std::string& path);
+
+    // Writes everything after the pages and puts the file in place. False (with the message
+    // "Cannot write file " + path) when the file could not be written completely.
+    bool Finish();
+    // Abandons the document: the temporary file is removed and an existing target is untouched.
+    void Discard();
+
+    // --- Used by pages and image sources ---
+    std::int32_t NextObjectNumber() { return ++objectCounter_; }
+    void RecordOffset(std::int32_t objectNumber);
+    PdfOutputStream& Stream() { return *stream_; }
+    Trace& GetTrace() { return trace_; }
+    bool CcittForBilevel() const { return ccittForBilevel_; }
+    // Pages added so far; also the index of the page being written (its /Im name).
+    std::int32_t ImageCount() const { return imageCount_; }
+    std::int32_t ObjectCounter() const { return objectCounter_; }
+    const std::string& Path() const { return path_; }
+    // The Pages node that the page being written hangs from (Part of the page tree).
+    std::int32_t PageParent();
+    void AddBookmark(const std::string& path, std::int32_t pageObjectNumber);
+
+    // Records why the current page or file gives no page; returns false for `return Fail(...)`.
+    bool Fail(std::string reason);
+    const std::string& FailureReason() const { return failureReason_; }
+
+    // Runs `source` on a fresh page. On success the page, its bookmark and the image count are
+    // added; on failure everything the source wrote is rolled back. Returns the source's result.
+    template <class Source>
+    bool TryAddPage(const std::string& path, Source&& source);
+
+    // Where the file stands, to go back to if a page fails.
+    struct Mark {
+        std::int64_t offset;
+        std::int32_t objectCounter;
+        std::size_t xrefCount;
+        std::size_t leafCount;
+    };
+    Mark TakeMark() const;
+    void RollBack(const Mark& mark);
+
+    const std::vector<XrefEntry>& XrefEntries() const { return xrefEntries_; }
+    const std::vector<BookmarkEntry>& Bookmarks() const { return bookmarks_; }
+    std::size_t PageCount() const { return pages_.size(); }
+    const PdfPage& PageAt(std::size_t i) const { return *pages_[i]; }
+
+    // "D:YYYYMMDDHHMMSS" + sign + "HH'MM'" for a local time that is `utcOffsetSeconds` east of UTC.
+    static std::string FormatCreationDate(const std::tm& local, long utcOffsetSeconds);
+    // Title of bookmark k: "Page k+1", or the file's base name up to its first ".".
+    static std::string BookmarkTitle(BookmarkMode mode, std::size_t k, const std::string& path);
+    // A PDF literal string body: "(", ")" and "\" escaped; text that is not plain ASCII becomes
+    // UTF-16BE with a byte-order mark (bytes outside printable ASCII as octal escapes).
+    static std::string PdfTextString(const std::string& utf8);
+
+private:
+    void AddPage(std::unique_ptr<PdfPage> page, const std::string& path);
+    bool AddJpegFile(const std::string& path);
+    bool AddTiffFile(const std::string& path);  // the TIFF source
+    void WriteHeader();
+    void WriteInfo();
+    std::vector<std::int32_t> WriteLeafPagesNodes(std::vector<std::int64_t>& counts);
+    void WritePagesLevel(const std::vector<std::int32_t>& children,
+                         const std::vector<std::int64_t>& childCounts,
+                         const std::vector<std::int32_t>& nodes);
+    void WriteCatalog(std::int32_t root);
+    void WriteXref();
+    void WriteTrailer();
+    bool Commit();
+    void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    bool ccittForBilevel_;
+    std::string producer_;
+    std::int32_t catalogObject_ = 0;
+    std::int32_t infoObject_ = 0;
+    std::int64_t xrefOffset_ = 0;
+    std::int32_t imageCount_ = 0;
+    std::vector<std::int32_t> leafPagesNodes_;
+    std::vector<BookmarkEntry> bookmarks_;
+    std::int32_t objectCounter_ = 0;
+    std::unique_ptr<PdfOutputStream> stream_;
+    std::FILE* file_ = nullptr;
+    std::vector<XrefEntry> xrefEntries_;
+    std::vector<std::unique_ptr<PdfPage>> pages_;
+    bool opened_ = false;
+
+    std::string path_;
+    std::string tempPath_;
+    Reporter& reporter_;
+    Trace& trace_;
+    std::string failureReason_;
+};
+
+}  // namespace quorvel
+
+#include "pdf/PdfPage.h"
+
+namespace quorvel {
+
+template <class Source>
+bool PdfDocument::TryAddPage(const std::string& path, Source&& source) {
+    const Mark mark = TakeMark();
+    failureReason_.clear();
+    auto page = std::make_unique<PdfPage>(*this);
+    if (!source(*page)) {
+        RollBack(mark);
+        if (failureReason_.empty()) failureReason_ = "the image could not be converted";
+        return false;
+    }
+    AddPage(std::move(page), path);
+    return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,73 @@
+#pragma once
+// The buffered output file of one PDF document. Object texts are copied into a 64 KiB buffer;
+// a write larger than the buffer goes straight to the file after a flush; Flate data are
+// compressed straight into the buffer, which grows as needed. Offset() is exact at any moment
+// (bytes handed to the file + bytes buffered), which is what the cross-reference table needs.
+//
+// The stream never opens or closes its file. It remembers whether any write to the file failed
+// (a full disk, say), so the document can report it instead of keeping a damaged file, and it
+// can cut itself back to an earlier offset, which is how a page that fails half-way is undone.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include <zlib.h>
+
+namespace quorvel {
+
+class Trace;
+
+class PdfOutputStream {
+public:
+    static constexpr std::size_t kInitialCapacity = 65536;
+
+    explicit PdfOutputStream(Trace& trace);
+    ~PdfOutputStream();  // flushes
+    PdfOutputStream(const PdfOutputStream&) = delete;
+    PdfOutputStream& operator=(const PdfOutputStream&) = delete;
+
+    // Hands over the open output file; its own stdio buffering is turned off (ours is enough).
+    void Attach(std::FILE* file);
+
+    void Write(const void* bytes, std::size_t count);
+    void Write(std::string_view text) { Write(text.data(), text.size()); }
+    // Hands the buffered bytes to the file.
+    void Flush();
+    // Byte offset in the file at which the next written byte will land.
+    std::int64_t Offset() const { return fileBytes_ + static_cast<std::int64_t>(pos_ - start_); }
+
+    // Grows the buffer (doubling) until more than `count` bytes are free behind the write
+    // position. Never writes to the file.
+    void Reserve(std::size_t count);
+    std::size_t Capacity() const { return capacity_; }
+
+    // One zlib stream (level 8) compressed straight into the buffer. Between BeginDeflate and
+    // EndDeflate nothing else may be written. Errors end the operation with a trace.
+    void BeginDeflate();
+    void Deflate(const void* bytes, std::size_t count);
+    void EndDeflate();
+
+    // Cuts the stream back to `offset` (not beyond Offset()): buffered bytes past it are dropped,
+    // bytes already in the file past it are truncated away. An open Flate stream is abandoned.
+    void Truncate(std::int64_t offset);
+
+    // True once any write, flush or truncation of the file failed.
+    bool Failed() const { return failed_; }
+
+private:
+    Trace& trace_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::uint8_t* start_ = nullptr;
+    std::uint8_t* pos_ = nullptr;
+    std::uint8_t* end_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::FILE* file_ = nullptr;
+    std::int64_t fileBytes_ = 0;  // bytes handed to the file so far
+    z_stream zstream_{};
+    bool deflating_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,68 @@
+#include "pdf/PdfPage.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfFormat.h"
+
+namespace quorvel {
+
+bool PdfPage::Fail(std::string reason) { return document.Fail(std::move(reason)); }
+
+std::uint32_t PdfPage::BeginImageObject() {
+    const std::int32_t number = document.NextObjectNumber();
+    imageObjects.push_back(static_cast<std::uint32_t>(number));
+    document.RecordOffset(number);
+    return static_cast<std::uint32_t>(number);
+}
+
+bool PdfPage::WritePage(float width, float height) {
+    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0) {
+        return Fail(Format("the page size %g x %g points is not usable", width, height));
+    }
+    PdfOutputStream& out = document.Stream();
+    WriteContentStream(width, height);
+    objectNumber = static_cast<std::uint32_t>(document.NextObjectNumber());
+    resourcesObject = static_cast<std::uint32_t>(document.NextObjectNumber());
+    document.RecordOffset(static_cast<std::int32_t>(objectNumber));
+    const std::int32_t parent = document.PageParent();
+    out.Write(Format("%ld 0 obj\n<</Type/Page\n/Parent %ld 0 R\n/Resources %ld 0 R\n", static_cast<long>(objectNumber),
+                     static_cast<long>(parent), static_cast<long>(resourcesObject)));
+    out.Write(Format("/MediaBox[0.0000 0.0000 %8.4f %8.4f]\n", static_cast<double>(width),
+                     static_cast<double>(height)));
+    out.Write(Format("/Contents[%ld 0 R ]\n>>\nendobj\n", static_cast<long>(contentsObject)));
+    WriteResources();
+    return true;
+}
+
+void PdfPage::WriteContentStream(float width, float height) {
+    PdfOutputStream& out = document.Stream();
+    contentsObject = static_cast<std::uint32_t>(document.NextObjectNumber());
+    const std::int32_t length = document.NextObjectNumber();
+    document.RecordOffset(static_cast<std::int32_t>(contentsObject));
+    out.Write(Format("%ld 0 obj\n<</Length %ld 0 R\n>>\nstream\n", static_cast<long>(contentsObject),
+                     static_cast<long>(length)));
+    std::string data = " q\nq\n";
+    data += Format("%0.4f %0.4f %0.4f %0.4f %0.4f %0.4f cm\n", static_cast<double>(width), 0.0, 0.0,
+                   static_cast<double>(height), 0.0, 0.0);
+    data += Format("/Im%ld Do\n", static_cast<long>(document.ImageCount()));
+    data += "Q\nQ\n";
+    out.Write(data);
+    out.Write("\nendstream\nendobj\n");
+    document.RecordOffset(length);
+    out.Write(Format("%ld 0 obj\n%ld\nendobj\n", static_cast<long>(length), static_cast<long>(data.size())));
+}
+
+void PdfPage::WriteResources() {
+    PdfOutputStream& out = document.Stream();
+    document.RecordOffset(static_cast<std::int32_t>(resourcesObject));
+    out.Write(Format("%ld 0 obj\n<</ProcSet\r[/ImageC\r/ImageI\r/Text\r]\n", static_cast<long>(resourcesObject)));
+    out.Write("/XObject\n<<");
+    for (std::uint32_t x : imageObjects) {
+        out.Write(Format("/Im%ld %ld 0 R\n", static_cast<long>(document.ImageCount()), static_cast<long>(x)));
+    }
+    out.Write(">>\n>>\nendobj\n");
+}
+
+}  // namespace quorvel

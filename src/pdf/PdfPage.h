@@ -1,0 +1,56 @@
+#pragma once
+// Builder of one page: one image XObject drawn over the whole page. A source writes the image
+// (numbered through BeginImageObject), then calls WritePage with the size in points, which
+// writes the content stream, its length, the page object and the resources.
+//
+// Each image source is a PdfPage operation named after its format; the sources' internals live
+// in their own files (sources/, sources/raster/) as free functions.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+class PdfDocument;
+class CtImageTIF;
+struct JpegHeader;
+
+class PdfPage {
+public:
+    explicit PdfPage(PdfDocument& document) : document(document) {}
+
+    std::uint32_t objectNumber = 0;
+    std::uint32_t imageObjectNumber = 0;
+    std::uint32_t contentsObject = 0;
+    std::uint32_t resourcesObject = 0;
+    std::vector<std::uint32_t> imageObjects;
+    PdfDocument& document;
+
+    // Takes the image XObject's number, lists it in the page's resources and records its offset;
+    // the XObject's header line is written right after.
+    std::uint32_t BeginImageObject();
+    // Writes content stream, length, page object and resources. Refuses (false, nothing written)
+    // a size that is not a positive finite number.
+    bool WritePage(float width, float height);
+
+    // Image sources. Each returns false, with a reason given through Fail, when the input gives
+    // no page; the dispatcher then rolls back whatever the source wrote.
+    bool AddJpeg(std::FILE* file, const JpegHeader& header);
+    bool AddPng(const std::string& path);
+    bool AddTiffPage(CtImageTIF& image, int pageIndex);
+    bool AddBmp(const std::string& path);
+
+    // Baseline JPEG of 8-bit RGB rows (quality as given, fast integer DCT, optimised Huffman
+    // tables, JFIF 1 x 1 dpi) into `out`. False when the JPEG library fails (out of memory).
+    static bool EncodeJpeg(const std::uint8_t* rgb, std::size_t rowStride, std::uint32_t width,
+                           std::uint32_t height, int quality, std::vector<std::uint8_t>& out);
+
+    bool Fail(std::string reason);
+
+private:
+    void WriteContentStream(float width, float height);
+    void WriteResources();
+};
+
+}  // namespace quorvel

@@ -1,0 +1,22 @@
+#pragma once
+// Where a run sends its progress: a range once, then positions. Both calls are synchronous; a
+// front end that shows them on another thread must deliver them before returning.
+#include <cstdint>
+
+namespace quorvel {
+
+class ProgressSink {
+public:
+    virtual ~ProgressSink() = default;
+    // Minimum and maximum travel as 16-bit values, as a progress bar control takes them.
+    virtual void SetRange(std::int16_t min, std::int16_t max) = 0;
+    virtual void SetPosition(int position) = 0;
+};
+
+class NullProgressSink : public ProgressSink {
+public:
+    void SetRange(std::int16_t, std::int16_t) override {}
+    void SetPosition(int) override {}
+};
+
+}  // namespace quorvel

@@ -1,0 +1,10 @@
+#include "platform/Trace.h"
+
+namespace quorvel {
+
+NullTrace& SilentTrace() {
+    static NullTrace trace;
+    return trace;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,120 @@
+#include "sources/JpegSource.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfFormat.h"
+#include "pdf/PdfPage.h"
+#include "platform/Trace.h"
+#include "sources/JpegErrors.h"
+
+namespace quorvel {
+
+namespace {
+
+// The libjpeg part of ReadJpegHeader: plain C objects only between setjmp and the library calls.
+bool ReadHeaderWithLibjpeg(std::FILE* file, JpegHeader& header, char* message) {
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager errors;
+    cinfo.err = InstallJpegErrorManager(errors);
+    if (setjmp(errors.jump)) {
+        std::memcpy(message, errors.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    header.width = cinfo.image_width;
+    header.height = cinfo.image_height;
+    header.components = cinfo.num_components;
+    header.xDensity = cinfo.X_density;
+    header.yDensity = cinfo.Y_density;
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+bool ReadJpegHeader(std::FILE* file, JpegHeader& header, std::string& error) {
+    char message[JMSG_LENGTH_MAX] = {};
+    if (ReadHeaderWithLibjpeg(file, header, message)) return true;
+    error = message;
+    return false;
+}
+
+double JpegPageExtent(std::uint32_t pixels, std::uint16_t density) {
+    return density > 10 ? static_cast<double>(pixels) * 72.0 / density : static_cast<double>(pixels);
+}
+
+bool PdfDocument::AddJpegFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return Fail(std::string("cannot be read: ") + std::strerror(errno));
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
+    JpegHeader header;
+    std::string error;
+    bool added = false;
+    if (!ReadJpegHeader(file, header, error)) {
+        Fail("not a JPEG file (" + error + ")");
+    } else {
+        added = TryAddPage(path, [&](PdfPage& page) { return page.AddJpeg(file, header); });
+    }
+    std::fclose(file);
+    return added;
+}
+
+bool PdfPage::AddJpeg(std::FILE* file, const JpegHeader& header) {
+    PdfOutputStream& out = document.Stream();
+    document.GetTrace().Write("JPGPDF!\n");
+    const char* colorSpace = nullptr;
+    switch (header.components) {
+        case 1: colorSpace = "/DeviceGray\r"; break;
+        case 3: colorSpace = "/DeviceRGB\r"; break;
+        case 4: colorSpace = "/DeviceCMYK\r/Decode [1 0 1 0 1 0 1 0]\n"; break;
+        default:
+            document.GetTrace().Write("unknown jpeg color space\n");
+            return Fail(Format("unsupported JPEG colour space (%d components)", header.components));
+    }
+
+    const std::uint32_t image = BeginImageObject();
+    imageObjectNumber = image;
+    out.Write(Format("%ld 0 obj\n<</Subtype /Image /Type /XObject\n", static_cast<long>(image)));
+    out.Write(Format("/Width %ld\n/Height %ld\n/BitsPerComponent 8\n", static_cast<long>(header.width),
+                     static_cast<long>(header.height)));
+    const std::int32_t length = document.NextObjectNumber();
+    out.Write("/ColorSpace ");
+    out.Write(colorSpace);
+    out.Write("/Filter/DCTDecode\r");
+    out.Write(Format("/Length %ld 0 R\n>>\nstream\n", static_cast<long>(length)));
+    out.Flush();
+
+    // The whole file, every marker and any bytes after the end-of-image marker included.
+    const long resume = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return Fail("cannot be read: seek failed");
+    std::int64_t copied = 0;
+    unsigned char piece[1024];
+    for (;;) {
+        const std::size_t n = std::fread(piece, 1, sizeof piece, file);
+        if (n == 0) break;
+        out.Write(piece, n);
+        copied += static_cast<std::int64_t>(n);
+    }
+    // A read error would leave a JPEG cut short in the PDF: no page rather than a damaged one.
+    if (std::ferror(file)) return Fail("cannot be read: read error while copying");
+    std::fseek(file, resume, SEEK_SET);
+
+    out.Flush();
+    out.Write("\r\nendstream\rendobj\r");
+    out.Flush();
+    document.RecordOffset(length);
+    out.Write(Format("%ld 0 obj %lld endobj\r", static_cast<long>(length), static_cast<long long>(copied)));
+
+    const double width = JpegPageExtent(header.width, header.xDensity);
+    const double height = JpegPageExtent(header.height, header.yDensity);
+    if (!WritePage(static_cast<float>(width), static_cast<float>(height))) return false;
+    out.Flush();
+    return true;
+}
+
+}  // namespace quorvel

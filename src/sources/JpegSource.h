@@ -1,0 +1,26 @@
+#pragma once
+// JPEG pass-through: the header is read with libjpeg; the file itself is copied unchanged into
+// a DCTDecode image (PdfPage::AddJpeg).
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace quorvel {
+
+struct JpegHeader {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int components = 0;
+    std::uint16_t xDensity = 1;  // JFIF densities; 1 when the file has no JFIF marker
+    std::uint16_t yDensity = 1;
+};
+
+// Reads the header of an open JPEG file (an image is required). False, with libjpeg's message
+// in `error`, when the library cannot read it; never ends the process.
+bool ReadJpegHeader(std::FILE* file, JpegHeader& header, std::string& error);
+
+// Page size in points on one axis: pixels x 72 / density when the density exceeds 10 (whatever
+// the density unit says), else the pixel count.
+double JpegPageExtent(std::uint32_t pixels, std::uint16_t density);
+
+}  // namespace quorvel
