@@ -1,0 +1,27 @@
+#pragma once
+// JPEG files made with libjpeg for tests: any size, colour space and JFIF density.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorvel::test {
+
+struct JpegSpec {
+    int width = 16;
+    int height = 8;
+    // "gray", "ycbcr", "rgb" (no colour transform), "cmyk" (Adobe marker, transform 0), "ycck"
+    // (Adobe marker, transform 2) or "two" (two components, colour space unknown).
+    std::string kind = "ycbcr";
+    bool jfif = true;
+    int densityUnit = 1;  // 0 none, 1 per inch, 2 per centimetre
+    int xDensity = 72;
+    int yDensity = 72;
+    int quality = 95;
+};
+
+// Writes the JPEG and returns its bytes. The picture is a smooth colour gradient.
+std::string WriteTestJpeg(const std::string& path, const JpegSpec& spec);
+// The gradient WriteTestJpeg encodes for an RGB image of that size (RGB, top row first).
+std::vector<std::uint8_t> TestGradient(int width, int height);
+
+}  // namespace quorvel::test
