@@ -1,0 +1,214 @@
+// The conversion job: progress calls, both output modes, output names, files that give no page,
+// a list that changes while the job reads it, and stopping.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "job/ConversionJob.h"
+#include "platform/FileList.h"
+#include "platform/ProgressSink.h"
+#include "platform/Reporter.h"
+#include "platform/Trace.h"
+#include "support/JpegFixtures.h"
+#include "support/TestSupport.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordingProgress : ProgressSink {
+    void SetRange(std::int16_t min, std::int16_t max) override { calls.push_back(Format("range %d %d", min, max)); }
+    void SetPosition(int position) override { calls.push_back("pos " + std::to_string(position)); }
+    static std::string Format(const char* f, int a, int b) {
+        char text[64];
+        std::snprintf(text, sizeof text, f, a, b);
+        return text;
+    }
+    std::vector<std::string> calls;
+};
+
+struct RecordingReporter : NullReporter {
+    void ShowError(const std::string& text, const std::string&) override { errors.push_back(text); }
+    void FileWithoutPage(const std::string& path, const std::string&) override { noPage.push_back(path); }
+    std::vector<std::string> errors, noPage;
+};
+
+std::vector<std::string> Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ConversionJob, OnePdfGetsEveryPageAndTheProgressRunsOneToN) {
+    test::TempDir dir;
+    std::vector<std::string> inputs;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        inputs.push_back(dir.File(name));
+        test::WriteTestJpeg(inputs.back(), test::JpegSpec{});
+    }
+    inputs.insert(inputs.begin() + 1, dir.File("notes.txt"));
+    VectorFileList files(inputs);
+    RecordingProgress progress;
+    RecordingReporter reporter;
+    NullTrace trace;
+    ConversionOptions options;
+    options.outputPath = dir.File("all.pdf");
+    options.title = "All";
+    options.bookmarkMode = BookmarkMode::FileName;
+    EXPECT_TRUE(ConversionJob(reporter, trace).Run(options, files, progress));
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 0 3", "pos 1", "pos 2", "pos 3", "pos 4", "pos 0"}));
+    EXPECT_EQ(reporter.noPage, std::vector<std::string>{dir.File("notes.txt")});
+    EXPECT_TRUE(test::QpdfCheck(options.outputPath));
+    EXPECT_EQ(test::PdfPageCount(options.outputPath), 3);
+    const std::string pdf = test::ReadFile(options.outputPath);
+    EXPECT_NE(pdf.find("/Title (All)"), std::string::npos);
+    EXPECT_NE(pdf.find("/Title(b)"), std::string::npos);
+}
+
+TEST(ConversionJob, OnePdfWhoseFilesAllFailIsStillWritten) {
+    test::TempDir dir;
+    VectorFileList files({dir.File("missing.jpg")});
+    RecordingProgress progress;
+    RecordingReporter reporter;
+    NullTrace trace;
+    ConversionOptions options;
+    options.outputPath = dir.File("empty.pdf");
+    EXPECT_TRUE(ConversionJob(reporter, trace).Run(options, files, progress));
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 0 0", "pos 1", "pos 0"}));
+    EXPECT_TRUE(test::QpdfCheck(options.outputPath));
+    EXPECT_NE(test::ReadFile(options.outputPath).find("/Kids[ ]\r/Count 0 >>"), std::string::npos);
+}
+
+TEST(ConversionJob, OnePdfThatCannotBeCreatedStopsAtOnce) {
+    test::TempDir dir;
+    test::WriteTestJpeg(dir.File("a.jpg"), test::JpegSpec{});
+    VectorFileList files({dir.File("a.jpg")});
+    RecordingProgress progress;
+    RecordingReporter reporter;
+    NullTrace trace;
+    ConversionOptions options;
+    options.outputPath = dir.File("no/such/folder/out.pdf");
+    EXPECT_FALSE(ConversionJob(reporter, trace).Run(options, files, progress));
+    EXPECT_EQ(progress.calls, std::vector<std::string>{"range 0 0"});
+    EXPECT_EQ(reporter.errors, std::vector<std::string>{"Cannot create file " + options.outputPath});
+}
+
+TEST(ConversionJob, PdfPerImageNamesEachOutputAfterItsInput) {
+    struct Case {
+        const char* folder;
+        const char* input;
+        const char* output;
+    } cases[] = {
+        {"/out", "/scan/page.01.tif", "/out/page.01.pdf"},
+        {"/out/", "/scan/page.tif", "/out//page.pdf"},
+        {"/out", "/scan.d/README", "/out/README.pdf"},
+        {"/out", "/scan/.png", "/out/.pdf"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ConversionJob::PerImageOutputPath(c.folder, c.input), c.output);
+}
+
+TEST(ConversionJob, PdfPerImageWritesOnePdfPerFileAndNoneForAFileWithoutPages) {
+    test::TempDir dir;
+    fs::create_directory(dir.File("in"));
+    fs::create_directory(dir.File("out"));
+    test::WriteTestJpeg(dir.File("in/photo.1.jpg"), test::JpegSpec{});
+    test::WriteTestJpeg(dir.File("in/b.JPG"), test::JpegSpec{});
+    test::WriteFile(dir.File("in/broken.jpg"), "not a jpeg");
+    test::WriteFile(dir.File("out/broken.pdf"), "an older file of the same name");
+    VectorFileList files({dir.File("in/photo.1.jpg"), dir.File("in/broken.jpg"), dir.File("in/b.JPG")});
+    RecordingProgress progress;
+    RecordingReporter reporter;
+    NullTrace trace;
+    ConversionOptions options;
+    options.outputMode = OutputMode::PdfPerImage;
+    options.outputFolder = dir.File("out");
+    options.bookmarkMode = BookmarkMode::PageNumber;  // ignored in this mode
+    EXPECT_TRUE(ConversionJob(reporter, trace).Run(options, files, progress));
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 0 2", "pos 1", "pos 2", "pos 3", "pos 0"}));
+    EXPECT_EQ(Listing(dir.File("out")), (std::vector<std::string>{"b.pdf", "broken.pdf", "photo.1.pdf"}));
+    EXPECT_EQ(test::ReadFile(dir.File("out/broken.pdf")), "an older file of the same name");
+    for (const char* name : {"out/b.pdf", "out/photo.1.pdf"}) {
+        EXPECT_TRUE(test::QpdfCheck(dir.File(name))) << name;
+        EXPECT_EQ(test::ReadFile(dir.File(name)).find("/Outlines"), std::string::npos);
+    }
+}
+
+TEST(ConversionJob, PdfPerImageGoesOnAfterAnOutputThatCannotBeCreated) {
+    test::TempDir dir;
+    test::WriteTestJpeg(dir.File("a.jpg"), test::JpegSpec{});
+    test::WriteTestJpeg(dir.File("b.jpg"), test::JpegSpec{});
+    fs::create_directory(dir.File("out"));
+    fs::create_directory(dir.File("out/a.pdf"));  // a folder where the PDF should go
+    VectorFileList files({dir.File("a.jpg"), dir.File("b.jpg")});
+    RecordingProgress progress;
+    RecordingReporter reporter;
+    NullTrace trace;
+    ConversionOptions options;
+    options.outputMode = OutputMode::PdfPerImage;
+    options.outputFolder = dir.File("out");
+    EXPECT_TRUE(ConversionJob(reporter, trace).Run(options, files, progress));
+    EXPECT_EQ(reporter.errors, std::vector<std::string>{"Cannot create file " + dir.File("out/a.pdf")});
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 0 1", "pos 2", "pos 0"}));
+    EXPECT_TRUE(test::QpdfCheck(dir.File("out/b.pdf")));
+}
+
+// A list that the user shortens while the job runs: the job sees the change.
+struct ShrinkingList : FileList {
+    std::vector<std::string> paths;
+    std::size_t Count() override { return paths.size(); }
+    std::string At(std::size_t i) override {
+        std::string path = paths.at(i);
+        if (i == 0) paths.pop_back();  // removed before the job reaches it
+        return path;
+    }
+};
+
+TEST(ConversionJob, TheListIsReadLive) {
+    test::TempDir dir;
+    ShrinkingList files;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        files.paths.push_back(dir.File(name));
+        test::WriteTestJpeg(files.paths.back(), test::JpegSpec{});
+    }
+    RecordingProgress progress;
+    RecordingReporter reporter;
+    NullTrace trace;
+    ConversionOptions options;
+    options.outputPath = dir.File("out.pdf");
+    ConversionJob(reporter, trace).Run(options, files, progress);
+    EXPECT_EQ(test::PdfPageCount(options.outputPath), 2);
+}
+
+// Stops the job while it converts the second file.
+struct StoppingProgress : ProgressSink {
+    ConversionJob* job = nullptr;
+    void SetRange(std::int16_t, std::int16_t) override {}
+    void SetPosition(int position) override {
+        if (position == 2) job->RequestStop();
+    }
+};
+
+TEST(ConversionJob, AStoppedRunFinishesAValidPdfWithThePagesSoFar) {
+    test::TempDir dir;
+    std::vector<std::string> inputs;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+        inputs.push_back(dir.File(name));
+        test::WriteTestJpeg(inputs.back(), test::JpegSpec{});
+    }
+    VectorFileList files(inputs);
+    RecordingReporter reporter;
+    NullTrace trace;
+    ConversionJob job(reporter, trace);
+    StoppingProgress progress;
+    progress.job = &job;
+    ConversionOptions options;
+    options.outputPath = dir.File("out.pdf");
+    EXPECT_TRUE(job.Run(options, files, progress));
+    EXPECT_TRUE(test::QpdfCheck(options.outputPath));
+    EXPECT_EQ(test::PdfPageCount(options.outputPath), 2);
+}
+
+}  // namespace
+}  // namespace quorvel
