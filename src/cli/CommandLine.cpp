@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "job/ConversionJob.h"
@@ -38,6 +40,8 @@ constexpr const char* kUsage =
     "      --creator TEXT\n"
     "      --bookmarks MODE    none (default), page or name; only with --output\n"
     "      --jbig2             bilevel images as JBIG2 instead of CCITT Group 4\n"
+    "  -j, --jobs N            with --output-dir, convert N files at once (default: the number of\n"
+    "                          processors); the files written are the same as with -j 1\n"
     "  -f, --force             replace existing output files\n"
     "  -q, --quiet             no progress bar\n"
     "      --verbose           show diagnostic traces\n"
@@ -152,6 +156,7 @@ int RunCommandLine(int argc, char** argv) {
     ConversionOptions options;
     std::string output, outputDir;
     bool force = false, quiet = false, verbose = false, bookmarksGiven = false;
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::string> inputs;
 
     for (int i = 1; i < argc; ++i) {
@@ -189,6 +194,13 @@ int RunCommandLine(int argc, char** argv) {
             bookmarksGiven = options.bookmarkMode != BookmarkMode::None;
         } else if (arg == "--jbig2") {
             options.useJbig2 = true;
+        } else if (arg == "-j" || arg == "--jobs") {
+            std::string count;
+            if (!value(count)) return UsageError(arg + " needs a number");
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(count.c_str(), &end, 10);
+            if (count.empty() || *end != '\0' || n < 1 || n > 256) return UsageError("--jobs needs a number from 1 to 256");
+            jobs = static_cast<unsigned>(n);
         } else if (arg == "-f" || arg == "--force") {
             force = true;
         } else if (arg == "-q" || arg == "--quiet") {
@@ -253,6 +265,7 @@ int RunCommandLine(int argc, char** argv) {
     Trace& trace = verbose ? static_cast<Trace&>(stderrTrace) : static_cast<Trace&>(silent);
     ProgressFileList list(files, line);
     ConversionJob job(reporter, trace);
+    job.SetParallelism(jobs);
     job.Run(options, list, list);
     line.Clear();
 

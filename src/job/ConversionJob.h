@@ -28,16 +28,26 @@ public:
     void RequestStop() { stop_ = true; }
     bool StopRequested() const { return stop_; }
 
+    // PdfPerImage mode with more than one thread converts several files at once. The list is then
+    // read once at the start; files that map to the same output are still converted in list order
+    // (the last one wins, as in a serial run), so the output files are the same as a serial run's.
+    void SetParallelism(unsigned threads) { threads_ = threads == 0 ? 1 : threads; }
+
     // The PDF that PdfPerImage mode writes for `input`.
     static std::string PerImageOutputPath(const std::string& folder, const std::string& input);
 
 private:
     bool RunOnePdf(const ConversionOptions& options, FileList& files, ProgressSink& progress);
     void RunPdfPerImage(const ConversionOptions& options, FileList& files, ProgressSink& progress);
+    void RunPdfPerImageParallel(const ConversionOptions& options, FileList& files, ProgressSink& progress);
+    // Converts one input into its own PDF; false when the output could not be created.
+    static bool ConvertToOwnPdf(const ConversionOptions& options, const std::string& input, Reporter& reporter,
+                                Trace& trace);
 
     Reporter& reporter_;
     Trace& trace_;
     std::atomic<bool> stop_{false};
+    unsigned threads_ = 1;
 };
 
 }  // namespace quorvel

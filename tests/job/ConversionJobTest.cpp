@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "job/ConversionJob.h"
 #include "platform/FileList.h"
@@ -208,6 +209,55 @@ TEST(ConversionJob, AStoppedRunFinishesAValidPdfWithThePagesSoFar) {
     EXPECT_TRUE(job.Run(options, files, progress));
     EXPECT_TRUE(test::QpdfCheck(options.outputPath));
     EXPECT_EQ(test::PdfPageCount(options.outputPath), 2);
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+TEST(ConversionJob, ParallelPdfPerImageWritesTheSameFilesAsASerialRun) {
+    test::TempDir dir;
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 12; ++i) {
+        test::JpegSpec spec;
+        spec.width = 20 + i;
+        inputs.push_back(dir.File("in" + std::to_string(i) + ".jpg"));
+        test::WriteTestJpeg(inputs.back(), spec);
+    }
+    // Two inputs with the same output name: the later one must win, as in a serial run.
+    fs::create_directory(dir.File("other"));
+    test::JpegSpec wide;
+    wide.width = 99;
+    test::WriteTestJpeg(dir.File("other/in3.jpg"), wide);
+    inputs.push_back(dir.File("other/in3.jpg"));
+    inputs.push_back(dir.File("missing.jpg"));
+
+    std::map<std::string, std::string> results[2];
+    for (int threads : {1, 4}) {
+        const std::string out = dir.File("out" + std::to_string(threads));
+        fs::create_directory(out);
+        VectorFileList files(inputs);
+        RecordingProgress progress;
+        RecordingReporter reporter;
+        NullTrace trace;
+        ConversionOptions options;
+        options.outputMode = OutputMode::PdfPerImage;
+        options.outputFolder = out;
+        ConversionJob job(reporter, trace);
+        job.SetParallelism(static_cast<unsigned>(threads));
+        job.Run(options, files, progress);
+        EXPECT_EQ(reporter.noPage, std::vector<std::string>{dir.File("missing.jpg")});
+        EXPECT_EQ(progress.calls.back(), "pos 0");
+        for (const auto& entry : fs::directory_iterator(out)) {
+            results[threads == 1 ? 0 : 1][entry.path().filename().string()] =
+                test::MaskCreationDate(test::ReadFile(entry.path().string()));
+        }
+    }
+    EXPECT_EQ(results[0].size(), 12u);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_NE(results[1]["in3.pdf"].find("/Width 99"), std::string::npos);
 }
 
 }  // namespace
