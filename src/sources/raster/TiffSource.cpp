@@ -1,10 +1,125 @@
+// The TIFF source: every page of a TIFF file, decoded by CtImageTIF and written by
+// PdfPage::AddTiffPage. Bilevel pages become CCITT Group 4 image masks (or JBIG2 images when the
+// run asks for them), 4- and 8-bit pages Flate indexed images, 24-bit pages quality-80 JPEGs;
+// the page size follows the resolution.
+#include <utility>
+#include <vector>
+
 #include "pdf/PdfDocument.h"
+#include "pdf/PdfFormat.h"
 #include "pdf/PdfPage.h"
+#include "platform/Reporter.h"
+#include "sources/jbig2/Jbig2Route.h"
+#include "sources/raster/CtImageTIF.h"
+#include "sources/raster/RasterEncoders.h"
 
 namespace quorvel {
 
-// Placeholders until the TIFF source is built: such files get no page, with a reason.
-bool PdfDocument::AddTiffFile(const std::string&) { return Fail("TIFF files are not supported yet"); }
-bool PdfPage::AddTiffPage(CtImageTIF&, int) { return Fail("TIFF files are not supported yet"); }
+namespace {
+
+// Luminance of a 4-byte palette entry (blue, green, red, unused), as the BMP source weighs it.
+unsigned Luminance(const std::uint8_t* bgrx) { return (601u * bgrx[1] + 306u * bgrx[2] + 117u * bgrx[0]) >> 10; }
+
+// Page extent in points: pixels / dpi x 72, computed in extended precision.
+float PageExtent(std::uint32_t pixels, std::int32_t dpi) {
+    return static_cast<float>(static_cast<long double>(pixels) / dpi * 72);
+}
+
+// The Group 4 image mask. It paints black where the decoded sample is 0: raster bits 1 (coded as
+// black runs) without /BlackIs1, raster bits 0 with it. /BlackIs1 is therefore written when the
+// palette's entry 0 is the darker one, so the colour the palette calls dark is painted black:
+// MinIsBlack pages, and palette pages whose first colour is the dark one.
+bool WriteGroup4Mask(PdfPage& page, const CtImageTIF& image) {
+    PdfDocument& document = page.document;
+    PdfOutputStream& out = document.Stream();
+    const std::uint32_t width = image.Width();
+    const std::uint32_t height = image.Height();
+    const bool blackIs1 = image.palette && image.paletteBytes >= 8
+                              ? Luminance(image.palette.get()) < Luminance(image.palette.get() + 4)
+                              : image.blackIsOne;
+
+    const std::uint32_t number = page.BeginImageObject();
+    const std::int32_t length = document.NextObjectNumber();
+    out.Write(Format("%ld 0 obj<</Subtype /Image /Name /I%ld /Length %ld 0 R /Filter /CCITTFaxDecode ",
+                     static_cast<long>(number), static_cast<long>(document.ImageCount()), static_cast<long>(length)));
+    out.Write(Format("/BitsPerComponent %ld/Width %ld /Height %ld", 1L, static_cast<long>(width),
+                     static_cast<long>(height)));
+    out.Write("/ImageMask true");
+    out.Write(Format("/DecodeParms <</K -1 /Columns %d /Rows %d ", static_cast<int>(width), static_cast<int>(height)));
+    if (blackIs1) out.Write("/BlackIs1 true\n");
+    out.Write(">>\n/Type /XObject >> stream\r\n");
+
+    std::uint64_t count = 0;
+    std::string error;
+    const bool ok = WriteGroup4Code(
+        out, document.GetTrace(), width, height, [&image](std::uint32_t r) { return image.TopRow(r); }, false,
+        count, error);
+    if (!ok) return page.Fail("the bilevel page could not be coded: " + error);
+    out.Write("\r\nendstream\rendobj\r");
+    out.Flush();
+    WriteLengthObject(document, length, count);
+    return true;
+}
+
+}  // namespace
+
+bool PdfPage::AddTiffPage(CtImageTIF& image, int pageIndex) {
+    const std::uint32_t width = image.Width();
+    const std::uint32_t height = image.Height();
+    const RowSource topDown = [&image](std::uint32_t r) { return image.TopRow(r); };
+    bool written = false;
+    switch (image.BitsPerPixel()) {
+        case 1:
+            written = document.CcittForBilevel()
+                          ? WriteGroup4Mask(*this, image)
+                          : WriteJbig2Image(*this, image.fileName, pageIndex, image.orientation, width, height);
+            break;
+        case 4:
+        case 8:
+            written = WriteIndexedImage(*this, image.palette.get(), image.paletteBytes / 4, width, height,
+                                        image.BitsPerPixel(), topDown);
+            break;
+        case 24:
+            written = WriteDctImage(*this, width, height, topDown);
+            break;
+        default:
+            return Fail("the decoded page has no usable depth");
+    }
+    if (!written) return false;
+    if (!WritePage(PageExtent(width, image.xDpi), PageExtent(height, image.yDpi))) return false;
+    document.Stream().Flush();
+    return true;
+}
+
+bool PdfDocument::AddTiffFile(const std::string& path) {
+    CtImageTIF reader(trace_);
+    if (!reader.OpenFile(path)) return Fail(reader.LastError());
+
+    // Pages that give nothing are announced one by one when other pages of the file made it;
+    // when none did, the first reason is the file's.
+    std::vector<std::pair<int, std::string>> skipped;
+    bool anyPage = false;
+    const auto pages = static_cast<int>(reader.pageCount);
+    for (int i = 0; i < pages; ++i) {
+        if (i != reader.currentPage && !reader.DecodePage(i)) {
+            // A failed decode closes the file: this page and every later one are lost.
+            std::string reason = reader.LastError();
+            if (i + 1 < pages) reason += Format(" (the %d page(s) after it are skipped too)", pages - i - 1);
+            skipped.emplace_back(i, reason);
+            break;
+        }
+        if (TryAddPage(path, [&](PdfPage& page) { return page.AddTiffPage(reader, i); })) {
+            anyPage = true;
+        } else {
+            skipped.emplace_back(i, FailureReason());
+        }
+    }
+    if (anyPage) {
+        for (const auto& [index, reason] : skipped) reporter_.PageSkipped(path, index, reason);
+    } else if (!skipped.empty()) {
+        Fail(skipped.front().second);
+    }
+    return true;
+}
 
 }  // namespace quorvel

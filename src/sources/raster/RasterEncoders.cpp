@@ -1,0 +1,167 @@
+// The colour table and indexed Flate image, the quality-80 JPEG encoder and the DCT image.
+#include "sources/raster/RasterEncoders.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfFormat.h"
+#include "pdf/PdfOutputStream.h"
+#include "pdf/PdfPage.h"
+#include "sources/JpegErrors.h"
+#include "sources/JpegMemoryDestination.h"
+
+namespace quorvel {
+
+namespace {
+
+// The libjpeg part: nothing between setjmp and the library calls needs destruction. The result
+// vector and the row source belong to the caller. The row buffer comes from the library's
+// per-image pool, so a long jump leaks nothing.
+bool EncodeRows(std::uint32_t width, std::uint32_t height, const RowSource& bgrRows,
+                std::vector<std::uint8_t>& jpeg, std::size_t& length, char* message) {
+    jpeg_compress_struct cinfo;
+    JpegErrorManager errors;
+    cinfo.err = InstallJpegErrorManager(errors);
+    if (setjmp(errors.jump)) {
+        std::memcpy(message, errors.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    JpegMemoryDestination::Attach(&cinfo, jpeg, length);
+    cinfo.image_width = width;
+    cinfo.image_height = height;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 80, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+    JSAMPROW row = static_cast<JSAMPROW>(
+        (*cinfo.mem->alloc_large)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, rowBytes + 8));
+    for (std::uint32_t s = 0; s < height; ++s) {
+        const std::uint8_t* bgr = bgrRows(s);
+        if (!bgr) {
+            std::strcpy(message, "a row of the image could not be read");
+            jpeg_destroy_compress(&cinfo);
+            return false;
+        }
+        for (std::size_t i = 0; i < rowBytes; i += 3) {
+            row[i] = bgr[i + 2];
+            row[i + 1] = bgr[i + 1];
+            row[i + 2] = bgr[i];
+        }
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+void WriteLengthObject(PdfDocument& document, std::int32_t number, std::uint64_t length) {
+    document.RecordOffset(number);
+    document.Stream().Write(Format("%ld 0 obj %ld endobj\r", static_cast<long>(number), static_cast<long>(length)));
+}
+
+std::array<std::uint8_t, 768> ColourTable(const std::uint8_t* bgrxEntries, std::size_t entryCount) {
+    std::array<std::uint8_t, 768> table;
+    table.fill(255);
+    const std::size_t n = bgrxEntries ? std::min<std::size_t>(entryCount, 256) : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        table[3 * i] = bgrxEntries[4 * i + 2];
+        table[3 * i + 1] = bgrxEntries[4 * i + 1];
+        table[3 * i + 2] = bgrxEntries[4 * i];
+    }
+    return table;
+}
+
+bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size_t entryCount,
+                       std::uint32_t width, std::uint32_t height, int bitsPerPixel, const RowSource& rows) {
+    if (bitsPerPixel != 4 && bitsPerPixel != 8) return page.Fail("indexed images have 4 or 8 bits per pixel");
+    PdfDocument& document = page.document;
+    PdfOutputStream& out = document.Stream();
+
+    const std::int32_t table = document.NextObjectNumber();
+    const std::int32_t tableLength = document.NextObjectNumber();
+    document.RecordOffset(table);
+    out.Write(Format("%ld 0 obj\r<</Length %ld 0 R\r/Filter/FlateDecode>>\nstream\r\n", static_cast<long>(table),
+                     static_cast<long>(tableLength)));
+    const std::array<std::uint8_t, 768> colours = ColourTable(bgrxEntries, entryCount);
+    std::int64_t start = out.Offset();
+    out.BeginDeflate();
+    out.Deflate(colours.data(), colours.size());
+    out.EndDeflate();
+    std::int64_t end = out.Offset();
+    out.Write("\rendstream\rendobj\r");
+    WriteLengthObject(document, tableLength, static_cast<std::uint64_t>(end - start));
+
+    const std::uint32_t image = page.BeginImageObject();
+    out.Write(Format("%ld 0 obj\n<</Subtype/Image/Type/XObject", static_cast<long>(image)));
+    out.Write(Format("/Width %ld/Height %ld/BitsPerComponent %ld\n", static_cast<long>(width),
+                     static_cast<long>(height), static_cast<long>(bitsPerPixel)));
+    const std::int32_t length = document.NextObjectNumber();
+    // "stream" ends with CR LF: a CR alone is not a valid end of line there.
+    out.Write(std::string("/ColorSpace ") +
+              Format("[/Indexed /DeviceRGB 255 %ld 0 R\r]\r", static_cast<long>(table)) +
+              Format("/Filter/FlateDecode/Length %ld 0 R>>\rstream\r\n", static_cast<long>(length)));
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * bitsPerPixel + 7) / 8;
+    start = out.Offset();
+    out.BeginDeflate();
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = rows(y);
+        if (!row) {
+            out.EndDeflate();
+            return page.Fail("a row of the image could not be read");
+        }
+        out.Deflate(row, rowBytes);
+    }
+    out.EndDeflate();
+    end = out.Offset();
+    out.Write("\rendstream\rendobj\r");
+    WriteLengthObject(document, length, static_cast<std::uint64_t>(end - start));
+    return true;
+}
+
+bool EncodeJpegQuality80(std::uint32_t width, std::uint32_t height, const RowSource& bgrRows,
+                         std::vector<std::uint8_t>& jpeg, std::string& error) {
+    jpeg.clear();
+    error.clear();
+    if (width == 0 || height == 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) {
+        error = "the image is too large for JPEG";
+        return false;
+    }
+    std::size_t length = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+    if (!EncodeRows(width, height, bgrRows, jpeg, length, message)) {
+        jpeg.clear();
+        error = std::string("the JPEG encoder failed: ") + message;
+        return false;
+    }
+    return true;
+}
+
+bool WriteDctImage(PdfPage& page, std::uint32_t width, std::uint32_t height, const RowSource& bgrRows) {
+    // Encoded before anything is written: the stream is held whole in memory either way.
+    std::vector<std::uint8_t> jpeg;
+    std::string error;
+    if (!EncodeJpegQuality80(width, height, bgrRows, jpeg, error)) return page.Fail(error);
+
+    PdfDocument& document = page.document;
+    PdfOutputStream& out = document.Stream();
+    const std::uint32_t image = page.BeginImageObject();
+    out.Write(Format("%ld 0 obj\n<</Subtype /Image /Type /XObject\n", static_cast<long>(image)));
+    out.Write(Format("/Width %ld\n/Height %ld\n/BitsPerComponent 8\n", static_cast<long>(width),
+                     static_cast<long>(height)));
+    const std::int32_t length = document.NextObjectNumber();
+    out.Write("/ColorSpace/DeviceRGB/Filter/DCTDecode\r");
+    out.Write(Format("/Length %ld 0 R\r>>\rstream\r\n", static_cast<long>(length)));  // CR LF, as above
+    out.Write(jpeg.data(), jpeg.size());
+    out.Write("\rendstream\rendobj\r");
+    WriteLengthObject(document, length, jpeg.size());
+    return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,70 @@
+#pragma once
+// Encoders shared by the decoded-raster sources (TIFF pages and BMP files). Each takes the image
+// as rows handed out top row first by a RowSource and writes straight into the document:
+//
+//  * WriteGroup4Code — CCITT Group 4 code (K -1, one block ending with EOFB) of a 1-bit image,
+//    produced by libtiff's coder through a client handle whose write procedure appends to the
+//    output stream: no file is created and no TIFF header or directory bytes reach the stream.
+//    The caller writes the image dictionary before and the stream's end after; the code's byte
+//    count is returned for its length object.
+//  * WriteIndexedImage — the 768-byte colour table object (plus its length object) and a Flate
+//    indexed image XObject (plus its length object) of 4- or 8-bit palette rows.
+//  * EncodeJpegQuality80 / WriteDctImage — a baseline JPEG of blue, green, red rows at quality 80
+//    with the JPEG library's defaults (no other setting changed), and the DCT image XObject that
+//    holds it (plus its length object).
+//
+// Rows: RowSource(y) returns row y (0 = top) and the pointer stays valid until the next call;
+// a null pointer ends the encoding with failure. Rows are read in order, each exactly once.
+// Row layouts: 1-bit rows ceil(width / 8) bytes, leftmost pixel in the most significant bit;
+// 4-bit rows ceil(width / 2) bytes, leftmost pixel in the high nibble; 8-bit rows width bytes;
+// colour rows 3 x width bytes of blue, green, red. Bits past the width are ignored.
+//
+// Failures return false with nothing cleaned up: whatever was written stays in the stream, and
+// the page's caller (PdfDocument::TryAddPage) rolls the page back.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+class PdfDocument;
+class PdfOutputStream;
+class PdfPage;
+class Trace;
+
+using RowSource = std::function<const std::uint8_t*(std::uint32_t y)>;
+
+// Group 4 code of a width x height 1-bit image into `out`. Set bits are coded as black runs
+// (clear bits with `invertBits`, for a bitmap whose entry 0 is its dark colour). On success
+// `byteCount` holds the number of bytes appended. libtiff's messages go to `trace`. On failure
+// `error` says why.
+bool WriteGroup4Code(PdfOutputStream& out, Trace& trace, std::uint32_t width, std::uint32_t height,
+                     const RowSource& rows, bool invertBits, std::uint64_t& byteCount, std::string& error);
+
+// The colour table of an indexed image: 256 entries of red, green, blue, all white except the
+// first `entryCount` (at most 256), taken from 4-byte palette entries blue, green, red, unused.
+std::array<std::uint8_t, 768> ColourTable(const std::uint8_t* bgrxEntries, std::size_t entryCount);
+
+// Writes the colour table P with its length object PL, then the indexed image N (numbered
+// through page.BeginImageObject) with its length object L, rows compressed with Flate one by
+// one. bitsPerPixel is 4 or 8.
+bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size_t entryCount,
+                       std::uint32_t width, std::uint32_t height, int bitsPerPixel, const RowSource& rows);
+
+// Baseline JPEG, quality 80, the library's defaults otherwise, of blue, green, red rows into
+// `jpeg`. A fatal error of the JPEG library (out of memory) returns false with its message in
+// `error`; it never ends the process.
+bool EncodeJpegQuality80(std::uint32_t width, std::uint32_t height, const RowSource& bgrRows,
+                         std::vector<std::uint8_t>& jpeg, std::string& error);
+
+// Encodes with EncodeJpegQuality80 and writes the DCT image N (through page.BeginImageObject)
+// with its length object L. False (reason given through page.Fail) when encoding fails.
+bool WriteDctImage(PdfPage& page, std::uint32_t width, std::uint32_t height, const RowSource& bgrRows);
+
+// "%ld 0 obj %ld endobj\r" at a recorded offset: the length object of a stream.
+void WriteLengthObject(PdfDocument& document, std::int32_t number, std::uint64_t length);
+
+}  // namespace quorvel
