@@ -330,17 +330,29 @@ bool CtImageTIF::BuildPalette(std::uint16_t photometric, std::uint16_t bits) {
 bool CtImageTIF::DecodeRows(std::uint32_t width, std::uint32_t height, std::uint16_t samples,
                             std::uint16_t bits, std::uint16_t photometric, std::uint32_t rowsPerStrip) {
     if (samples == 0 || bits == 0) return Fail("Corrupted TIFF file!");
+    // Gray and palette pages carry one colour sample; beyond a second one (alpha), further
+    // samples must be declared as extra samples, or the layout is not one this reader knows.
+    const bool oneColourSample = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK ||
+                                 photometric == PHOTOMETRIC_PALETTE;
+    if (oneColourSample && samples >= 3) {
+        std::uint16_t extra = 0;
+        std::uint16_t* kinds = nullptr;
+        if (!TIFFGetField(handle, TIFFTAG_EXTRASAMPLES, &extra, &kinds) || samples - extra != 1) {
+            return Fail("the TIFF page has more samples per pixel than its colour model uses");
+        }
+    }
+    // Separate planes: the first plane holds the gray or palette index of every pixel (the other
+    // planes are extra samples, dropped anyway). Colour samples in separate planes are not read.
     std::uint16_t planar = PLANARCONFIG_CONTIG;
     TIFFGetFieldDefaulted(handle, TIFFTAG_PLANARCONFIG, &planar);
-    // Separate planes: the first plane holds the pixels' first samples (gray or palette index;
-    // an alpha plane is dropped anyway). Three or more separate planes are not read.
     std::uint16_t layoutSamples = samples;
-    if (planar == PLANARCONFIG_SEPARATE) {
-        if (samples >= 3) return Fail("TIFF pages with separate colour planes are not supported");
+    if (planar == PLANARCONFIG_SEPARATE && samples > 1) {
+        if (!oneColourSample) return Fail("TIFF pages with separate colour planes are not supported");
         layoutSamples = 1;
     }
     // CIELab-like pages of three or more samples become 24-bit rasters; the resolution stays.
-    if (layoutSamples >= 3) {
+    const bool lab = !oneColourSample && layoutSamples >= 3;
+    if (lab) {
         const std::int32_t keepX = xDpi, keepY = yDpi;
         if (!Allocate(width, height, 24)) return Fail("CtImageTIF can't create image");
         xDpi = keepX;
@@ -400,7 +412,7 @@ bool CtImageTIF::DecodeRows(std::uint32_t width, std::uint32_t height, std::uint
             const std::uint8_t* in = strip.get() + j * rowBytes;
             const std::uint32_t y = height - 1 - (ys + j);
             std::uint8_t* out = Row(y);
-            if (depth == 24) {
+            if (lab) {
                 for (std::uint32_t x = 0; x < width; ++x) {
                     const std::uint64_t s = std::uint64_t{x} * layoutSamples;
                     LabToBgr(SampleByte(in, s, bits), static_cast<std::int8_t>(SampleByte(in, s + 1, bits)),
