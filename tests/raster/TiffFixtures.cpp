@@ -9,12 +9,12 @@
 
 namespace quorvel::test {
 
-std::size_t TiffPage::RowBytes() const {
+std::size_t TiffSpec::RowBytes() const {
     const std::size_t layout = planar == PLANARCONFIG_SEPARATE ? 1 : samples;
     return (static_cast<std::size_t>(width) * layout * bits + 7) / 8;
 }
 
-void FillPattern(TiffPage& page, unsigned seed) {
+void FillPattern(TiffSpec& page, unsigned seed) {
     const std::size_t planes = page.planar == PLANARCONFIG_SEPARATE ? page.samples : 1;
     page.data.assign(page.RowBytes() * page.height * planes, 0);
     std::uint32_t state = seed * 2654435761u + 12345u;
@@ -34,10 +34,10 @@ std::uint8_t TextLikeByte(std::uint32_t xByte, std::uint32_t y) {
     return strokes[(h >> 3) & 7];
 }
 
-void WriteTiff(const std::string& path, const std::vector<TiffPage>& pages) {
+void WriteTiff(const std::string& path, const std::vector<TiffSpec>& pages) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif) throw std::runtime_error("cannot create " + path);
-    for (const TiffPage& page : pages) {
+    for (const TiffSpec& page : pages) {
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, page.width);
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, page.height);
         TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, page.bits);

@@ -7,7 +7,7 @@
 
 namespace quorvel::test {
 
-struct TiffPage {
+struct TiffSpec {
     std::uint32_t width = 8;
     std::uint32_t height = 4;
     std::uint16_t bits = 8;
@@ -32,10 +32,10 @@ struct TiffPage {
 };
 
 // Writes the pages as one file (libtiff's machine byte order).
-void WriteTiff(const std::string& path, const std::vector<TiffPage>& pages);
+void WriteTiff(const std::string& path, const std::vector<TiffSpec>& pages);
 
 // Deterministic content: a pattern of `bits`-bit samples filling page.data for its size.
-void FillPattern(TiffPage& page, unsigned seed = 1);
+void FillPattern(TiffSpec& page, unsigned seed = 1);
 
 // A byte of 8 one-bit pixels of a text-like pattern at (x, y): dense runs, like letters.
 std::uint8_t TextLikeByte(std::uint32_t xByte, std::uint32_t y);

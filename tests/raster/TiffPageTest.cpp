@@ -24,7 +24,7 @@ namespace quorvel {
 namespace {
 
 using test::PdfFile;
-using test::TiffPage;
+using test::TiffSpec;
 
 struct RecordingReporter : NullReporter {
     void FileWithoutPage(const std::string& path, const std::string& reason) override {
@@ -59,7 +59,7 @@ Converted Convert(const test::TempDir& dir, const std::vector<std::string>& inpu
     return Converted{PdfFile::Load(path), path, pages, bookmarks};
 }
 
-Converted ConvertPage(const test::TempDir& dir, const TiffPage& page, RecordingReporter& reporter) {
+Converted ConvertPage(const test::TempDir& dir, const TiffSpec& page, RecordingReporter& reporter) {
     test::WriteTiff(dir.File("in.tif"), {page});
     return Convert(dir, {dir.File("in.tif")}, reporter);
 }
@@ -120,7 +120,7 @@ TEST(TiffPage, ObjectTextsOfEachRoute) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
-        TiffPage page;
+        TiffSpec page;
         page.width = 35, page.height = 9, page.bits = c.bits, page.samples = c.samples, page.photometric = c.photometric;
         test::FillPattern(page);
         RecordingReporter reporter;
@@ -239,7 +239,7 @@ TEST(TiffPage, ColourTables) {
     test::TempDir dir;
     RecordingReporter reporter;
     // A 4-bit palette page: 16 entries (entry 1 pure red), the other 240 white; rows of 18 bytes.
-    TiffPage palette;
+    TiffSpec palette;
     palette.width = 35, palette.height = 3, palette.bits = 4, palette.photometric = 3;
     for (int i = 0; i < 16; ++i) palette.red.push_back(i * 4369), palette.green.push_back(i * 257), palette.blue.push_back(0);
     palette.red[1] = 65535, palette.green[1] = 0, palette.blue[1] = 0;
@@ -254,7 +254,7 @@ TEST(TiffPage, ColourTables) {
     EXPECT_EQ(test::Inflate(out.pdf.Stream(3)), std::string(palette.data.begin(), palette.data.end()));
 
     // An 8-bit MinIsBlack page: the table is the gray ramp 0,0,0, 1,1,1, ... 255,255,255.
-    TiffPage gray;
+    TiffSpec gray;
     test::FillPattern(gray);
     test::TempDir dir2;
     out = ConvertPage(dir2, gray, reporter);
@@ -279,7 +279,7 @@ TEST(TiffPage, PageSizeFollowsTheResolution) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mediaBox);
         test::TempDir dir;
-        TiffPage page;
+        TiffSpec page;
         page.width = c.width, page.height = c.height, page.bits = 1, page.photometric = 0, page.compression = 4;
         page.xResolution = c.xRes, page.yResolution = c.yRes, page.resolutionUnit = c.unit;
         page.data.assign(page.RowBytes() * page.height, 0);
@@ -291,13 +291,13 @@ TEST(TiffPage, PageSizeFollowsTheResolution) {
 
 TEST(TiffPage, OnlyTheCcittRouteNamesItsImageAfterTheImageCount) {
     test::TempDir dir;
-    std::vector<TiffPage> pages(5);
-    for (TiffPage& page : pages) {
+    std::vector<TiffSpec> pages(5);
+    for (TiffSpec& page : pages) {
         page.bits = 1, page.photometric = 0;
         test::FillPattern(page);
     }
     test::WriteTiff(dir.File("bilevel.tif"), pages);
-    TiffPage gray;
+    TiffSpec gray;
     test::FillPattern(gray);
     test::WriteTiff(dir.File("gray.tif"), {gray});
     RecordingReporter reporter;
@@ -358,7 +358,7 @@ test::RgbImage DarkIsBlack(test::RgbImage image) {
 }
 
 TEST(TiffPage, EachRouteRendersAsLibtiffDecodesIt) {
-    auto map = [](TiffPage& p, std::vector<std::uint32_t> rgb) {
+    auto map = [](TiffSpec& p, std::vector<std::uint32_t> rgb) {
         p.photometric = 3;
         for (std::uint32_t c : rgb) {
             p.red.push_back(static_cast<std::uint16_t>((c >> 16) * 257));
@@ -368,33 +368,33 @@ TEST(TiffPage, EachRouteRendersAsLibtiffDecodesIt) {
     };
     struct Case {
         const char* name;
-        std::function<void(TiffPage&)> make;
+        std::function<void(TiffSpec&)> make;
         bool bilevel;
         bool jpeg;
     } cases[] = {
-        {"MinIsWhite bilevel", [](TiffPage& p) { p.bits = 1, p.photometric = 0; }, true, false},
-        {"MinIsBlack bilevel", [](TiffPage& p) { p.bits = 1, p.photometric = 1; }, true, false},
-        {"bilevel palette, light first", [&](TiffPage& p) { p.bits = 1, map(p, {0xFFFFFF, 0x000000}); }, true, false},
-        {"bilevel palette, dark first", [&](TiffPage& p) { p.bits = 1, map(p, {0x000000, 0xFFFFFF}); }, true, false},
-        {"bilevel palette, navy and yellow", [&](TiffPage& p) { p.bits = 1, map(p, {0x101060, 0xF0F040}); }, true, false},
-        {"4-bit palette", [&](TiffPage& p) {
+        {"MinIsWhite bilevel", [](TiffSpec& p) { p.bits = 1, p.photometric = 0; }, true, false},
+        {"MinIsBlack bilevel", [](TiffSpec& p) { p.bits = 1, p.photometric = 1; }, true, false},
+        {"bilevel palette, light first", [&](TiffSpec& p) { p.bits = 1, map(p, {0xFFFFFF, 0x000000}); }, true, false},
+        {"bilevel palette, dark first", [&](TiffSpec& p) { p.bits = 1, map(p, {0x000000, 0xFFFFFF}); }, true, false},
+        {"bilevel palette, navy and yellow", [&](TiffSpec& p) { p.bits = 1, map(p, {0x101060, 0xF0F040}); }, true, false},
+        {"4-bit palette", [&](TiffSpec& p) {
              p.bits = 4;
              std::vector<std::uint32_t> colours;
              for (std::uint32_t i = 0; i < 16; ++i) colours.push_back(i * 0x0F1E2D % 0x1000000);
              map(p, colours);
          }, false, false},
-        {"8-bit palette", [&](TiffPage& p) {
+        {"8-bit palette", [&](TiffSpec& p) {
              std::vector<std::uint32_t> colours;
              for (std::uint32_t i = 0; i < 256; ++i) colours.push_back((i * 2654435761u) & 0xFFFFFF);
              map(p, colours);
          }, false, false},
-        {"8-bit gray", [](TiffPage& p) { p.photometric = 1; }, false, false},
-        {"8-bit MinIsWhite", [](TiffPage& p) { p.photometric = 0; }, false, false},
-        {"16-bit gray", [](TiffPage& p) { p.bits = 16; }, false, false},
-        {"2-bit gray", [](TiffPage& p) { p.bits = 2; }, false, false},
-        {"tiled 8-bit gray", [](TiffPage& p) { p.tileWidth = 16, p.tileLength = 32; }, false, false},
-        {"LZW gray in strips of 5", [](TiffPage& p) { p.compression = COMPRESSION_LZW, p.rowsPerStrip = 5; }, false, false},
-        {"RGB", [](TiffPage& p) {
+        {"8-bit gray", [](TiffSpec& p) { p.photometric = 1; }, false, false},
+        {"8-bit MinIsWhite", [](TiffSpec& p) { p.photometric = 0; }, false, false},
+        {"16-bit gray", [](TiffSpec& p) { p.bits = 16; }, false, false},
+        {"2-bit gray", [](TiffSpec& p) { p.bits = 2; }, false, false},
+        {"tiled 8-bit gray", [](TiffSpec& p) { p.tileWidth = 16, p.tileLength = 32; }, false, false},
+        {"LZW gray in strips of 5", [](TiffSpec& p) { p.compression = COMPRESSION_LZW, p.rowsPerStrip = 5; }, false, false},
+        {"RGB", [](TiffSpec& p) {
              p.samples = 3, p.photometric = 2;
              const std::vector<std::uint8_t> rgb = test::TestGradient(static_cast<int>(p.width), static_cast<int>(p.height));
              p.data = rgb;
@@ -403,7 +403,7 @@ TEST(TiffPage, EachRouteRendersAsLibtiffDecodesIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
-        TiffPage page;
+        TiffSpec page;
         page.width = 35, page.height = 39;
         c.make(page);
         if (page.data.empty()) test::FillPattern(page);
@@ -425,7 +425,7 @@ TEST(TiffPage, EachRouteRendersAsLibtiffDecodesIt) {
 
 TEST(TiffPage, MultiPageFilesKeepTheirOrderAndAFailedPageStopsTheFile) {
     test::TempDir dir;
-    std::vector<TiffPage> pages(3);
+    std::vector<TiffSpec> pages(3);
     for (std::size_t i = 0; i < pages.size(); ++i) {
         pages[i].width = static_cast<std::uint32_t>(20 + i);
         test::FillPattern(pages[i], static_cast<unsigned>(i));
@@ -433,7 +433,7 @@ TEST(TiffPage, MultiPageFilesKeepTheirOrderAndAFailedPageStopsTheFile) {
     test::WriteTiff(dir.File("three.tif"), pages);
     test::WriteTiff(dir.File("broken.tif"), pages);
     test::PatchTag(dir.File("broken.tif"), 1, TIFFTAG_STRIPOFFSETS, 0x7FFFFF00);  // page 2's data is gone
-    TiffPage single;
+    TiffSpec single;
     test::FillPattern(single);
     test::WriteTiff(dir.File("single.tif"), {single});
 
@@ -501,7 +501,9 @@ TEST(TiffPage, CorpusConvertsAndEveryReadablePageIsThere) {
         RecordingReporter reporter;
         const Converted out = Convert(dir, {path}, reporter);
         EXPECT_EQ(out.pages, ReadablePages(path));
-        if (out.pages > 0) EXPECT_EQ(test::PdfPageCount(out.path), static_cast<int>(out.pages));
+        if (out.pages > 0) {
+            EXPECT_EQ(test::PdfPageCount(out.path), static_cast<int>(out.pages));
+        }
     }
     TIFFSetErrorHandler(quietErrors);
     TIFFSetWarningHandler(quietWarnings);
@@ -523,7 +525,7 @@ TEST(TiffPage, HostileCorpusFilesGiveNoPage) {
 
 TEST(TiffPage, TwoDocumentsAtOnceWriteTheSameCode) {
     test::TempDir dir;
-    std::vector<TiffPage> pages(4);
+    std::vector<TiffSpec> pages(4);
     for (std::size_t i = 0; i < pages.size(); ++i) {
         pages[i].width = 1700, pages[i].height = 300, pages[i].bits = 1, pages[i].photometric = static_cast<std::uint16_t>(i % 2);
         pages[i].data.resize(pages[i].RowBytes() * pages[i].height);

@@ -16,7 +16,7 @@
 namespace quorvel {
 namespace {
 
-using test::TiffPage;
+using test::TiffSpec;
 
 // Palette entry i as 0xRRGGBB.
 std::uint32_t Entry(const CtImage& image, std::uint32_t i) {
@@ -36,16 +36,16 @@ std::uint16_t Sample16(const std::vector<std::uint8_t>& data, std::size_t offset
 
 struct ReaderCase {
     const char* name;
-    std::function<void(TiffPage&)> make;
+    std::function<void(TiffSpec&)> make;
     int bits;  // raster depth expected
-    std::function<void(const CtImageTIF&, const TiffPage&)> check;
+    std::function<void(const CtImageTIF&, const TiffSpec&)> check;
 };
 
 TEST(TiffReader, DecodesEveryKindOfPage) {
     const ReaderCase cases[] = {
-        {"MinIsWhite bilevel keeps its bits", [](TiffPage& p) { p.width = 35, p.height = 9, p.bits = 1, p.photometric = 0; },
+        {"MinIsWhite bilevel keeps its bits", [](TiffSpec& p) { p.width = 35, p.height = 9, p.bits = 1, p.photometric = 0; },
          1,
-         [](const CtImageTIF& im, const TiffPage& p) {
+         [](const CtImageTIF& im, const TiffSpec& p) {
              EXPECT_FALSE(im.blackIsOne);
              EXPECT_EQ(Entry(im, 0), 0xFFFFFFu);
              EXPECT_EQ(Entry(im, 1), 0x000000u);
@@ -53,16 +53,16 @@ TEST(TiffReader, DecodesEveryKindOfPage) {
                  EXPECT_EQ(std::memcmp(Top(im, k), p.data.data() + k * 5, 5), 0) << k;
              }
          }},
-        {"MinIsBlack bilevel", [](TiffPage& p) { p.width = 35, p.height = 9, p.bits = 1, p.photometric = 1; }, 1,
-         [](const CtImageTIF& im, const TiffPage& p) {
+        {"MinIsBlack bilevel", [](TiffSpec& p) { p.width = 35, p.height = 9, p.bits = 1, p.photometric = 1; }, 1,
+         [](const CtImageTIF& im, const TiffSpec& p) {
              EXPECT_TRUE(im.blackIsOne);
              EXPECT_EQ(Entry(im, 0), 0x000000u);
              EXPECT_EQ(Entry(im, 1), 0xFFFFFFu);
              EXPECT_EQ(std::memcmp(Top(im, 8), p.data.data() + 8 * 5, 5), 0);
          }},
         {"16-bit gray in one strip keeps the high bytes",
-         [](TiffPage& p) { p.width = 35, p.height = 9, p.bits = 16, p.photometric = 1; }, 8,
-         [](const CtImageTIF& im, const TiffPage& p) {
+         [](TiffSpec& p) { p.width = 35, p.height = 9, p.bits = 16, p.photometric = 1; }, 8,
+         [](const CtImageTIF& im, const TiffSpec& p) {
              for (std::uint32_t i : {0u, 1u, 128u, 255u}) EXPECT_EQ(Entry(im, i), i * 0x010101u);
              for (std::uint32_t k = 0; k < p.height; ++k) {
                  for (std::uint32_t x = 0; x < p.width; ++x) {
@@ -71,8 +71,8 @@ TEST(TiffReader, DecodesEveryKindOfPage) {
              }
          }},
         {"2-bit gray keeps values 0 to 3 under a ramp of its own range",
-         [](TiffPage& p) { p.width = 35, p.height = 3, p.bits = 2, p.photometric = 1; }, 8,
-         [](const CtImageTIF& im, const TiffPage& p) {
+         [](TiffSpec& p) { p.width = 35, p.height = 3, p.bits = 2, p.photometric = 1; }, 8,
+         [](const CtImageTIF& im, const TiffSpec& p) {
              EXPECT_EQ(Entry(im, 0), 0x000000u);
              EXPECT_EQ(Entry(im, 1), 0x555555u);
              EXPECT_EQ(Entry(im, 3), 0xFFFFFFu);
@@ -81,55 +81,55 @@ TEST(TiffReader, DecodesEveryKindOfPage) {
                  ASSERT_EQ(Top(im, 2)[x], (byte >> (6 - 2 * (x % 4))) & 3) << x;
              }
          }},
-        {"4-bit MinIsWhite ramp", [](TiffPage& p) { p.width = 9, p.height = 2, p.bits = 4, p.photometric = 0; }, 4,
-         [](const CtImageTIF& im, const TiffPage& p) {
+        {"4-bit MinIsWhite ramp", [](TiffSpec& p) { p.width = 9, p.height = 2, p.bits = 4, p.photometric = 0; }, 4,
+         [](const CtImageTIF& im, const TiffSpec& p) {
              EXPECT_EQ(Entry(im, 0), 0xFFFFFFu);
              EXPECT_EQ(Entry(im, 1), 0xEEEEEEu);
              EXPECT_EQ(Entry(im, 15), 0x000000u);
              EXPECT_EQ(std::memcmp(Top(im, 1), p.data.data() + 5, 5), 0);
          }},
         {"8-bit colour map used as it is",
-         [](TiffPage& p) {
+         [](TiffSpec& p) {
              p.photometric = 3;
              for (int i = 0; i < 256; ++i) p.red.push_back(i), p.green.push_back(255 - i), p.blue.push_back(i / 2);
          },
          8,
-         [](const CtImageTIF& im, const TiffPage& p) {
+         [](const CtImageTIF& im, const TiffSpec& p) {
              EXPECT_EQ(Entry(im, 0), 0x00FF00u);
              EXPECT_EQ(Entry(im, 200), 0xC83764u);
              EXPECT_EQ(Entry(im, 255), 0xFF007Fu);
              EXPECT_EQ(std::memcmp(Top(im, 0), p.data.data(), p.width), 0);
          }},
         {"16-bit colour map scaled",
-         [](TiffPage& p) {
+         [](TiffSpec& p) {
              p.photometric = 3;
              for (int i = 0; i < 256; ++i) p.red.push_back(i * 257), p.green.push_back(0), p.blue.push_back(65535 - i * 257);
          },
          8,
-         [](const CtImageTIF& im, const TiffPage&) {
+         [](const CtImageTIF& im, const TiffSpec&) {
              EXPECT_EQ(Entry(im, 0), 0x0000FFu);
              EXPECT_EQ(Entry(im, 255), 0xFF0000u);
              EXPECT_EQ(Entry(im, 100), 0x64009Bu);
          }},
         {"one value of 256 scales the whole map",
-         [](TiffPage& p) {
+         [](TiffSpec& p) {
              p.photometric = 3;
              p.red.assign(256, 255), p.green.assign(256, 0), p.blue.assign(256, 128);
              p.blue[7] = 256;
          },
-         8, [](const CtImageTIF& im, const TiffPage&) { EXPECT_EQ(Entry(im, 0), 0x000000u); }},
+         8, [](const CtImageTIF& im, const TiffSpec&) { EXPECT_EQ(Entry(im, 0), 0x000000u); }},
         {"4-bit colour map fills 16 entries",
-         [](TiffPage& p) {
+         [](TiffSpec& p) {
              p.width = 5, p.bits = 4, p.photometric = 3;
              for (int i = 0; i < 16; ++i) p.red.push_back(i * 4369), p.green.push_back(0), p.blue.push_back(0);
          },
          4,
-         [](const CtImageTIF& im, const TiffPage&) {
+         [](const CtImageTIF& im, const TiffSpec&) {
              EXPECT_EQ(im.paletteBytes, 64u);
              EXPECT_EQ(Entry(im, 15), 0xFF0000u);
          }},
-        {"RGB takes the RGBA route", [](TiffPage& p) { p.width = 35, p.height = 9, p.samples = 3, p.photometric = 2; }, 24,
-         [](const CtImageTIF& im, const TiffPage& p) {
+        {"RGB takes the RGBA route", [](TiffSpec& p) { p.width = 35, p.height = 9, p.samples = 3, p.photometric = 2; }, 24,
+         [](const CtImageTIF& im, const TiffSpec& p) {
              EXPECT_EQ(im.palette, nullptr);
              for (std::uint32_t k = 0; k < p.height; ++k) {
                  for (std::uint32_t x = 0; x < p.width; ++x) {
@@ -140,61 +140,61 @@ TEST(TiffReader, DecodesEveryKindOfPage) {
              }
          }},
         {"RGBA drops alpha",
-         [](TiffPage& p) { p.width = 3, p.height = 2, p.samples = 4, p.photometric = 2, p.extraSamples = 1;
+         [](TiffSpec& p) { p.width = 3, p.height = 2, p.samples = 4, p.photometric = 2, p.extraSamples = 1;
                            p.data.assign(24, 0xFF); },
-         24, [](const CtImageTIF& im, const TiffPage&) { EXPECT_EQ(Top(im, 1)[8], 0xFF); }},
-        {"strips of 4 rows", [](TiffPage& p) { p.width = 35, p.height = 9, p.rowsPerStrip = 4; }, 8,
-         [](const CtImageTIF& im, const TiffPage& p) {
+         24, [](const CtImageTIF& im, const TiffSpec&) { EXPECT_EQ(Top(im, 1)[8], 0xFF); }},
+        {"strips of 4 rows", [](TiffSpec& p) { p.width = 35, p.height = 9, p.rowsPerStrip = 4; }, 8,
+         [](const CtImageTIF& im, const TiffSpec& p) {
              for (std::uint32_t k = 0; k < p.height; ++k) {
                  EXPECT_EQ(std::memcmp(Top(im, k), p.data.data() + k * p.width, p.width), 0) << k;
              }
          }},
         {"tiles with a partial last column and row",
-         [](TiffPage& p) { p.width = 40, p.height = 21, p.tileWidth = 16, p.tileLength = 16; }, 8,
-         [](const CtImageTIF& im, const TiffPage& p) {
+         [](TiffSpec& p) { p.width = 40, p.height = 21, p.tileWidth = 16, p.tileLength = 16; }, 8,
+         [](const CtImageTIF& im, const TiffSpec& p) {
              for (std::uint32_t k = 0; k < p.height; ++k) {
                  EXPECT_EQ(std::memcmp(Top(im, k), p.data.data() + k * p.width, p.width), 0) << k;
              }
          }},
-        {"bilevel tiles", [](TiffPage& p) { p.width = 35, p.height = 20, p.bits = 1, p.photometric = 0,
+        {"bilevel tiles", [](TiffSpec& p) { p.width = 35, p.height = 20, p.bits = 1, p.photometric = 0,
                                             p.tileWidth = 16, p.tileLength = 16; },
          1,
-         [](const CtImageTIF& im, const TiffPage& p) {
+         [](const CtImageTIF& im, const TiffSpec& p) {
              for (std::uint32_t k = 0; k < p.height; ++k) {
                  EXPECT_EQ(std::memcmp(Top(im, k), p.data.data() + k * 5, 5), 0) << k;
              }
          }},
         {"gray with alpha takes the gray sample",
-         [](TiffPage& p) { p.width = 7, p.height = 2, p.samples = 2, p.extraSamples = 1; }, 8,
-         [](const CtImageTIF& im, const TiffPage& p) {
+         [](TiffSpec& p) { p.width = 7, p.height = 2, p.samples = 2, p.extraSamples = 1; }, 8,
+         [](const CtImageTIF& im, const TiffSpec& p) {
              for (std::uint32_t x = 0; x < p.width; ++x) EXPECT_EQ(Top(im, 1)[x], p.data[14 + 2 * x]);
          }},
         {"gray with alpha in separate planes takes the gray plane",
-         [](TiffPage& p) { p.width = 7, p.height = 3, p.samples = 2, p.extraSamples = 1, p.planar = 2; }, 8,
-         [](const CtImageTIF& im, const TiffPage& p) {
+         [](TiffSpec& p) { p.width = 7, p.height = 3, p.samples = 2, p.extraSamples = 1, p.planar = 2; }, 8,
+         [](const CtImageTIF& im, const TiffSpec& p) {
              for (std::uint32_t k = 0; k < p.height; ++k) {
                  EXPECT_EQ(std::memcmp(Top(im, k), p.data.data() + k * p.width, p.width), 0) << k;
              }
          }},
         {"118.11 dots per centimetre is 300 dpi; no YResolution keeps 72",
-         [](TiffPage& p) { p.xResolution = 118.11f, p.resolutionUnit = RESUNIT_CENTIMETER; }, 8,
-         [](const CtImageTIF& im, const TiffPage&) {
+         [](TiffSpec& p) { p.xResolution = 118.11f, p.resolutionUnit = RESUNIT_CENTIMETER; }, 8,
+         [](const CtImageTIF& im, const TiffSpec&) {
              EXPECT_EQ(im.xDpi, 300);
              EXPECT_EQ(im.yDpi, 72);
          }},
-        {"200 x 100 dpi", [](TiffPage& p) { p.xResolution = 200, p.yResolution = 100.9f, p.resolutionUnit = 2; }, 8,
-         [](const CtImageTIF& im, const TiffPage&) {
+        {"200 x 100 dpi", [](TiffSpec& p) { p.xResolution = 200, p.yResolution = 100.9f, p.resolutionUnit = 2; }, 8,
+         [](const CtImageTIF& im, const TiffSpec&) {
              EXPECT_EQ(im.xDpi, 200);
              EXPECT_EQ(im.yDpi, 100);
          }},
         {"CIELab becomes colour and keeps its resolution",
-         [](TiffPage& p) {
+         [](TiffSpec& p) {
              p.width = 3, p.height = 1, p.samples = 3, p.photometric = PHOTOMETRIC_CIELAB;
              p.xResolution = p.yResolution = 150, p.resolutionUnit = 2;
              p.data = {0, 0, 0, 255, 0, 0, 128, 100, 0};  // black, white, a reddish middle
          },
          24,
-         [](const CtImageTIF& im, const TiffPage&) {
+         [](const CtImageTIF& im, const TiffSpec&) {
              const std::uint8_t* row = Top(im, 0);
              EXPECT_LE(std::max({row[0], row[1], row[2]}), 10);  // the cube formula leaves L 0 at level 8
              EXPECT_GE(row[3], 254);
@@ -208,7 +208,7 @@ TEST(TiffReader, DecodesEveryKindOfPage) {
     for (const ReaderCase& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
-        TiffPage page;
+        TiffSpec page;
         c.make(page);
         if (page.data.empty()) test::FillPattern(page);
         test::WriteTiff(dir.File("in.tif"), {page});
@@ -243,7 +243,7 @@ TEST(TiffReader, OrientationTurnsAndMirrorsPalettePages) {
         for (int orientation = 1; orientation <= 8; ++orientation) {
             SCOPED_TRACE(std::to_string(bits) + " bits, orientation " + std::to_string(orientation));
             test::TempDir dir;
-            TiffPage page;
+            TiffSpec page;
             page.width = 100, page.height = 50, page.bits = static_cast<std::uint16_t>(bits);
             page.photometric = 3;
             const int entries = 1 << bits;
@@ -276,7 +276,7 @@ TEST(TiffReader, OrientationTurnsAndMirrorsPalettePages) {
 
 TEST(TiffReader, OrientationNineCountsAsOne) {
     test::TempDir dir;
-    TiffPage page;
+    TiffSpec page;
     page.orientation = 1;
     test::FillPattern(page);
     test::WriteTiff(dir.File("in.tif"), {page});
@@ -289,7 +289,7 @@ TEST(TiffReader, OrientationNineCountsAsOne) {
 
 TEST(TiffReader, PagesAreSelectedInAnyOrderAndAFailureClosesTheFile) {
     test::TempDir dir;
-    std::vector<TiffPage> pages(3);
+    std::vector<TiffSpec> pages(3);
     for (std::size_t i = 0; i < pages.size(); ++i) {
         pages[i].width = static_cast<std::uint32_t>(10 + i);
         test::FillPattern(pages[i], static_cast<unsigned>(i));
