@@ -41,9 +41,10 @@ c++ -O2 -std=c++20 -I "$root/src" "$root/bench/jbig2_encoder_bench.cpp" \
   -o "$work/encoder-bench"
 "$work/encoder-bench" "$input"
 
-# Runs a command three times under GNU time; prints "seconds kilobytes" of the fastest run.
+# Runs a command three times under GNU time; prints "wall-seconds cpu-seconds kilobytes" of the
+# fastest run (CPU time is user + system: a fairer figure on a machine shared with other work).
 measure() {
-  local best="" rss=""
+  local best="" rss="" cpu=""
   for _ in 1 2 3; do
     if ! /usr/bin/time -v "$@" >/dev/null 2>"$work/time.txt"; then
       echo "failed"
@@ -53,17 +54,20 @@ measure() {
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
              n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/time.txt")
     kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
+    local used
+    used=$(awk -F': ' '/User time|System time/ {s += $2} END {print s}' "$work/time.txt")
     if [[ -z "$best" ]] || awk -v a="$wall" -v b="$best" 'BEGIN {exit !(a < b)}'; then
       best=$wall
       rss=$kb
+      cpu=$used
     fi
   done
-  echo "$best $rss"
+  echo "$best $cpu $rss"
 }
 
 echo
 echo "== Whole conversions of $pages pages (fastest of three runs) =="
-declare -A wall rss size
+declare -A wall cpu rss size
 run() {
   local name=$1 out=$2
   shift 2
@@ -73,7 +77,7 @@ run() {
     wall[$name]=""
     return
   fi
-  read -r wall[$name] rss[$name] <<<"$result"
+  read -r wall[$name] cpu[$name] rss[$name] <<<"$result"
   size[$name]=$(stat -c %s "$out")
   qpdf --check "$out" >/dev/null 2>&1 || echo "warning: $out does not pass qpdf --check" >&2
 }
@@ -81,21 +85,24 @@ run g4 "$work/g4.pdf" "$cli" -q -f -o "$work/g4.pdf" "$input"
 run jbig2 "$work/jbig2.pdf" "$cli" -q -f --jbig2 -o "$work/jbig2.pdf" "$input"
 run tiff2pdf "$work/tiff2pdf.pdf" tiff2pdf -o "$work/tiff2pdf.pdf" "$input"
 
-printf "%-28s %9s %10s %12s %10s %10s\n" "program" "wall s" "peak MiB" "PDF bytes" "time/G4" "size/G4"
+printf "%-28s %8s %8s %9s %12s %9s %9s %9s\n" "program" "wall s" "cpu s" "peak MiB" "PDF bytes" \
+  "wall/G4" "cpu/G4" "size/G4"
 row() {
   local name=$1 label=$2
   if [[ -z "${wall[$name]}" ]]; then
     printf "%-28s %9s\n" "$label" "did not convert"
     return
   fi
-  local tr="-" sr="-"
+  local tr="-" cr="-" sr="-"
   if [[ -n "${wall[g4]}" ]]; then
     tr=$(awk -v a="${wall[$name]}" -v b="${wall[g4]}" 'BEGIN {printf "%.2fx", (b > 0 ? a / b : 0)}')
+    cr=$(awk -v a="${cpu[$name]}" -v b="${cpu[g4]}" 'BEGIN {printf "%.2fx", (b > 0 ? a / b : 0)}')
     sr=$(awk -v a="${size[$name]}" -v b="${size[g4]}" 'BEGIN {printf "%.1f%%", 100 * a / b}')
   fi
-  printf "%-28s %9s %10.1f %12s %10s %10s\n" "$label" "${wall[$name]}" \
-    "$(awk -v k="${rss[$name]}" 'BEGIN {print k / 1024}')" "${size[$name]}" "$tr" "$sr"
+  printf "%-28s %8s %8s %9.1f %12s %9s %9s %9s\n" "$label" "${wall[$name]}" "${cpu[$name]}" \
+    "$(awk -v k="${rss[$name]}" 'BEGIN {print k / 1024}')" "${size[$name]}" "$tr" "$cr" "$sr"
 }
 row g4 "quorvel-cli (Group 4)"
 row jbig2 "quorvel-cli --jbig2"
 row tiff2pdf "tiff2pdf (Group 4 copied)"
+echo "(load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg); the machine has $(nproc) cores)"

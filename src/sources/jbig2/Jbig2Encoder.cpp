@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "sources/jbig2/MqEncoder.h"
 
@@ -46,18 +47,41 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-// Generic region decoding run in the encoder's direction, template 0. The 16-pixel context is
-// kept in three shift registers, one per row, that take one pixel each per step:
-//   two rows up:  x-2 .. x+2      (bits 15..11; x+2 is the adaptive pixel A3, x-2 is A4)
-//   one row up:   x-3 .. x+3      (bits 10..4;  x-3 is A2, x+3 is A1)
-//   this row:     x-4 .. x-1      (bits 3..0)
-// This is the standard's bit order, so the context numbers are those a decoder forms.
+// Generic region decoding run in the encoder's direction, template 0. The 16-pixel context,
+// in the standard's bit order (so the context numbers are those a decoder forms):
+//   bits 15..11  two rows up, x-2 .. x+2   (x+2 is the adaptive pixel A3, x-2 is A4)
+//   bits 10..4   one row up,  x-3 .. x+3   (x-3 is A2, x+3 is A1)
+//   bits 3..0    this row,    x-4 .. x-1
+// Moving one pixel right shifts each row's field left by one: the oldest pixel of each field
+// drops out, and the pixel just coded, pixel x+4 of the row above and pixel x+3 two rows up come
+// in. So the context is updated with one mask, one shift and three new bits per pixel.
 // Where the whole neighbourhood and the pixels ahead are white, runs of white pixels in the
 // all-white context are coded in bulk (the same code the pixel-by-pixel path would produce).
+constexpr std::uint32_t kKeptWhenMovingRight = 0x7BF7;
+
+template <int J>
+inline std::uint32_t CodePixel(MqEncoder& coder, MqEncoder::State* states, std::uint32_t context,
+                               std::uint32_t pixels, std::uint32_t above, std::uint32_t twoAbove) {
+    const std::uint32_t bit = (pixels >> (7 - J)) & 1;
+    coder.Encode(states[context], static_cast<int>(bit));
+    return ((context & kKeptWhenMovingRight) << 1) | bit | (((above >> (11 - J)) & 1) << 4) |
+           (((twoAbove >> (12 - J)) & 1) << 11);
+}
+
+template <int... J>
+inline std::uint32_t CodeByte(MqEncoder& coder, MqEncoder::State* states, std::uint32_t context,
+                              std::uint32_t pixels, std::uint32_t above, std::uint32_t twoAbove,
+                              std::integer_sequence<int, J...>) {
+    ((context = CodePixel<J>(coder, states, context, pixels, above, twoAbove)), ...);
+    return context;
+}
+
 void CodeGenericRegion(const std::uint8_t* rows, std::size_t stride, std::uint32_t width,
                        std::uint32_t height, MqEncoder& coder) {
     const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
-    std::vector<MqEncoder::State> states(65536, 0);
+    const std::size_t fullBytes = width / 8;
+    std::vector<MqEncoder::State> stateTable(65536, 0);
+    MqEncoder::State* states = stateTable.data();
     PaddedRow buffers[3] = {PaddedRow(rowBytes), PaddedRow(rowBytes), PaddedRow(rowBytes)};
     PaddedRow* up2 = &buffers[0];
     PaddedRow* up1 = &buffers[1];
@@ -69,12 +93,10 @@ void CodeGenericRegion(const std::uint8_t* rows, std::size_t stride, std::uint32
         const std::uint8_t* r1 = up1->Pixels();
         const std::uint8_t* r2 = up2->Pixels();
 
-        std::uint32_t w0 = 0;         // this row, pixels up to x-1
-        std::uint32_t w1 = r1[0] >> 4;  // one row up, pixels up to x+3
-        std::uint32_t w2 = r2[0] >> 5;  // two rows up, pixels up to x+2
+        // At x = 0: pixels 0..3 of the row above and 0..2 of the row above that.
+        std::uint32_t context = (static_cast<std::uint32_t>(r2[0] >> 5) << 11) | (static_cast<std::uint32_t>(r1[0] >> 4) << 4);
         for (std::size_t k = 0; k < rowBytes; ++k) {
-            const std::uint32_t context0 = ((w2 << 11) & 0xF800) | ((w1 << 4) & 0x07F0) | (w0 & 0x000F);
-            if (context0 == 0 && MqEncoder::MoreProbableSymbol(states[0]) == 0) {
+            if (context == 0 && MqEncoder::MoreProbableSymbol(states[0]) == 0) {
                 std::size_t end = k;
                 while (end < rowBytes && (c[end] | r1[end] | r2[end] | r1[end + 1] | r2[end + 1]) == 0) ++end;
                 if (end > k) {
@@ -82,21 +104,23 @@ void CodeGenericRegion(const std::uint8_t* rows, std::size_t stride, std::uint32
                     coder.EncodeMpsRun(states[0], static_cast<std::uint32_t>(pixels));
                     k = end;
                     if (k == rowBytes) break;
-                    // Everything before byte k is white, and byte k of the rows above too.
-                    w0 = w1 = w2 = 0;
+                    // Everything before byte k is white, and byte k of the rows above too: the
+                    // context stays 0.
                 }
             }
-            const std::uint32_t v1 = (static_cast<std::uint32_t>(r1[k]) << 8) | r1[k + 1];
-            const std::uint32_t v2 = (static_cast<std::uint32_t>(r2[k]) << 8) | r2[k + 1];
-            const std::uint32_t pixelsHere = c[k];
-            const int count = static_cast<int>(std::min<std::size_t>(8, width - k * 8));
-            for (int j = 0; j < count; ++j) {
-                const std::uint32_t context = ((w2 << 11) & 0xF800) | ((w1 << 4) & 0x07F0) | (w0 & 0x000F);
-                const std::uint32_t bit = (pixelsHere >> (7 - j)) & 1;
-                coder.Encode(states[context], static_cast<int>(bit));
-                w0 = (w0 << 1) | bit;
-                w1 = (w1 << 1) | ((v1 >> (11 - j)) & 1);  // pixel x+4 of the row above
-                w2 = (w2 << 1) | ((v2 >> (12 - j)) & 1);  // pixel x+3 two rows up
+            const std::uint32_t above = (static_cast<std::uint32_t>(r1[k]) << 8) | r1[k + 1];
+            const std::uint32_t twoAbove = (static_cast<std::uint32_t>(r2[k]) << 8) | r2[k + 1];
+            if (k < fullBytes) {
+                context = CodeByte(coder, states, context, c[k], above, twoAbove, std::make_integer_sequence<int, 8>{});
+            } else {
+                // The last, partial byte of the row.
+                const std::uint32_t pixels = c[k];
+                for (std::uint32_t j = 0; j < width % 8; ++j) {
+                    const std::uint32_t bit = (pixels >> (7 - j)) & 1;
+                    coder.Encode(states[context], static_cast<int>(bit));
+                    context = ((context & kKeptWhenMovingRight) << 1) | bit | (((above >> (11 - j)) & 1) << 4) |
+                              (((twoAbove >> (12 - j)) & 1) << 11);
+                }
             }
         }
         PaddedRow* oldest = up2;

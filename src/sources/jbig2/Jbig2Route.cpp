@@ -119,25 +119,6 @@ PixPtr ToBilevel(PIX* pix) {
     return bilevel;
 }
 
-// Leptonica keeps 1-bit rows as 32-bit words, the leftmost pixel in the most significant bit;
-// the encoder wants bytes, leftmost pixel first.
-std::vector<std::uint8_t> PackedRows(PIX* pix, std::size_t& stride) {
-    const l_int32 wpl = pixGetWpl(pix);
-    const l_int32 height = pixGetHeight(pix);
-    const l_uint32* data = pixGetData(pix);
-    stride = static_cast<std::size_t>(wpl) * 4;
-    std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(height));
-    std::uint8_t* out = rows.data();
-    for (std::size_t i = 0; i < static_cast<std::size_t>(wpl) * height; ++i) {
-        const l_uint32 word = data[i];
-        *out++ = static_cast<std::uint8_t>(word >> 24);
-        *out++ = static_cast<std::uint8_t>(word >> 16);
-        *out++ = static_cast<std::uint8_t>(word >> 8);
-        *out++ = static_cast<std::uint8_t>(word);
-    }
-    return rows;
-}
-
 }  // namespace
 
 bool WriteJbig2Image(PdfPage& page, const std::string& path, int pageIndex, int /*orientation*/,
@@ -160,11 +141,14 @@ bool WriteJbig2Image(PdfPage& page, const std::string& path, int pageIndex, int 
                                 pixGetWidth(bilevel.get()), pixGetHeight(bilevel.get()), width, height));
     }
 
-    std::size_t stride = 0;
-    const std::vector<std::uint8_t> rows = PackedRows(bilevel.get(), stride);
-    const std::vector<std::uint8_t> code =
-        EncodeJbig2Generic(rows.data(), stride, width, height, PixelsPerMetre(pixGetXRes(bilevel.get())),
-                           PixelsPerMetre(pixGetYRes(bilevel.get())));
+    // Leptonica keeps 1-bit rows as 32-bit words with the leftmost pixel in the most significant
+    // bit; swapped to memory order (nothing to do on a big-endian machine), the rows are the
+    // leftmost-pixel-first bytes the encoder reads. The image is ours alone to change.
+    if (pixEndianByteSwap(bilevel.get()) != 0) return page.Fail("JBIG2: Leptonica cannot reorder the page's rows");
+    const std::vector<std::uint8_t> code = EncodeJbig2Generic(
+        reinterpret_cast<const std::uint8_t*>(pixGetData(bilevel.get())),
+        static_cast<std::size_t>(pixGetWpl(bilevel.get())) * 4, width, height,
+        PixelsPerMetre(pixGetXRes(bilevel.get())), PixelsPerMetre(pixGetYRes(bilevel.get())));
     bilevel.reset();
     plain.reset();
 
