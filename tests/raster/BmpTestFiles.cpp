@@ -1,5 +1,7 @@
 #include "raster/BmpTestFiles.h"
 
+#include <stdexcept>
+
 namespace quorvel::test {
 
 std::string Le16(std::uint32_t v) {
@@ -72,6 +74,59 @@ std::string PackRows(int bits, int width, int height, bool topDown,
         rows += row;
     }
     return rows;
+}
+
+RgbImage RenderPixels(const std::string& pdf, int page) {
+    const RgbImage big = RenderPage(pdf, page, 288);
+    RgbImage image;
+    image.width = big.width / 4;
+    image.height = big.height / 4;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            image.pixels.push_back(big.R(4 * x + 2, 4 * y + 2));
+            image.pixels.push_back(big.G(4 * x + 2, 4 * y + 2));
+            image.pixels.push_back(big.B(4 * x + 2, 4 * y + 2));
+        }
+    }
+    return image;
+}
+
+RgbImage DecodePlainBmp(const std::string& bytes) {
+    auto at = [&](std::size_t offset, int size) {
+        if (offset + size > bytes.size()) throw std::runtime_error("short BMP");
+        std::uint32_t v = 0;
+        for (int i = size - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[offset + i]);
+        return v;
+    };
+    const std::uint32_t offset = at(10, 4);
+    const int width = static_cast<int>(at(18, 4));
+    const int height = static_cast<int>(at(22, 4));
+    const int bits = static_cast<int>(at(28, 2));
+    if (at(14, 4) != 40 || at(30, 4) != 0 || width <= 0 || height <= 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) {
+        throw std::runtime_error("not a plain BMP");
+    }
+    const std::uint32_t colours = bits == 24 ? 0 : (at(46, 4) ? at(46, 4) : 1u << bits);
+    const std::size_t stride = (static_cast<std::size_t>(bits) * width + 31) / 32 * 4;
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    for (int y = 0; y < height; ++y) {
+        const std::size_t row = offset + (height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t bgr = 0xFFFFFF;
+            if (bits == 24) {
+                bgr = at(row + 3 * x, 3);
+            } else {
+                const std::uint32_t byte = at(row + x * bits / 8, 1);
+                const std::uint32_t index = (byte >> (8 - bits - x * bits % 8)) & ((1u << bits) - 1);
+                if (index < colours) bgr = at(54 + 4 * index, 3);
+            }
+            image.pixels.push_back(static_cast<std::uint8_t>(bgr >> 16));
+            image.pixels.push_back(static_cast<std::uint8_t>(bgr >> 8));
+            image.pixels.push_back(static_cast<std::uint8_t>(bgr));
+        }
+    }
+    return image;
 }
 
 }  // namespace quorvel::test

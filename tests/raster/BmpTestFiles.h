@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace quorvel::test {
 
 struct BmpFile {
@@ -35,6 +37,15 @@ struct BmpFile {
 // 0xRRGGBB (24 bits, written blue, green, red).
 std::string PackRows(int bits, int width, int height, bool topDown,
                      const std::function<std::uint32_t(int x, int y)>& value);
+
+// The page of a one-point-per-pixel PDF as pixels: rendered at four times the size (poppler does
+// not smooth an image drawn four times enlarged) and sampled at the centre of each 4 x 4 block.
+RgbImage RenderPixels(const std::string& pdf, int page = 1);
+
+// An independent decoder for the plainest BMPs only (40-byte header, no compression, bottom-up
+// rows, 1, 4, 8 or 24 bits), used as the reference a page is compared with. Indices past the
+// palette are white. Throws for anything else.
+RgbImage DecodePlainBmp(const std::string& bytes);
 
 std::string Le16(std::uint32_t v);
 std::string Le32(std::uint32_t v);
