@@ -189,6 +189,38 @@ TEST(BmpSource, EachRoutesPageLooksLikeTheBmp) {
     }
 }
 
+TEST(BmpSource, BilevelBmpsInJbig2ModeLookLikeTheirGroupFourPages) {
+    const Picture bilevel = [](int x, int y) { return Dark(x, y) ? 0x000000u : 0xFFFFFFu; };
+    struct Case {
+        const char* name;
+        BmpFile file;
+    };
+    const Case cases[] = {
+        {"(white, black)", Make(1, 33, 7, {0xFFFFFF, 0x000000}, [](int x, int y) { return Dark(x, y) ? 1u : 0u; })},
+        {"(black, white)", Make(1, 33, 7, {0x000000, 0xFFFFFF}, [](int x, int y) { return Dark(x, y) ? 0u : 1u; })},
+        {"(dark blue, light yellow)", Make(1, 33, 7, {0x101060, 0xF0F0A0}, [](int x, int y) { return Dark(x, y) ? 0u : 1u; })},
+        {"top-down", Make(1, 33, -7, {0xFFFFFF, 0x000000}, [](int x, int y) { return Dark(x, y) ? 1u : 0u; })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        RecordingReporter reporter;
+        const PdfFile pdf = Convert(dir, {Put(dir, "in.bmp", c.file.Bytes())}, reporter, false);
+        ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped[0];
+        EXPECT_NE(pdf.Object(1).find("/Width 33\n/Height 7\n/ColorSpace /DeviceGray\n/BitsPerComponent 1\n"),
+                  std::string::npos);
+        EXPECT_NE(pdf.Object(1).find("/Filter [/JBIG2Decode]"), std::string::npos);
+        const RgbImage page = RenderPixels(dir.File("out.pdf"));
+        ASSERT_EQ(page.width, 33);
+        ASSERT_EQ(page.height, 7);
+        int wrong = 0;
+        for (int y = 0; y < 7; ++y) {
+            for (int x = 0; x < 33; ++x) wrong += page.R(x, y) != (bilevel(x, y) ? 255 : 0);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // The last bits of a Group 4 stream: the end-of-facsimile-block code (two EOL codes, 000000000001
 // twice) followed by fewer than eight zero bits.
 bool EndsWithEofb(const std::string& code) {
