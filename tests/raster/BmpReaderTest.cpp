@@ -171,7 +171,7 @@ std::vector<VariantCase> VariantCases() {
             "\x02\x07" "\x00\x02\x02\x01"                     // run, then delta 2 right, 1 up
             "\x02\x09" "\x00\x00"                             // run, EOL
             "\x06\x04" "\x00\x01",                            // top row, end of bitmap
-            28);
+            24);
         const char* rows[] = {"444444", "000099", "770000", "555123"};
         cases.push_back({"RLE8: runs, absolute runs, delta, end of line and of bitmap", f, 8, 6, 256,
                          [rows](int x, int y) { return static_cast<std::uint32_t>(rows[y][x] - '0'); }});
@@ -187,7 +187,7 @@ std::vector<VariantCase> VariantCases() {
             "\x05\x12" "\x00\x00"              // bottom row: alternating run 1 2 1 2 1, EOL
             "\x00\x03\x34\x50" "\x02\x67"      // absolute 3 4 5 (2 bytes, no pad), run 6 7
             "\x00\x01",                        // end of bitmap: the top row stays index 0
-            14);
+            12);
         const char* rows[] = {"00000", "34567", "12121"};
         cases.push_back({"RLE4: alternating runs, absolute run, early end of bitmap", f, 4, 3, 16,
                          [rows](int x, int y) { return static_cast<std::uint32_t>(rows[y][x] - '0'); }});
