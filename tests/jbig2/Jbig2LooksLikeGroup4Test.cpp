@@ -85,6 +85,24 @@ TEST(Jbig2LooksLikeGroup4, EveryTiffPolarityAndPalette) {
     }
 }
 
+TEST(Jbig2LooksLikeGroup4, BmpPaletteInEitherOrder) {
+    const struct {
+        const char* name;
+        Bilevel kind;
+    } cases[] = {
+        {"palette white, black", Bilevel::PaletteWhiteBlack},
+        {"palette black, white", Bilevel::PaletteBlackWhite},
+        {"palette yellow, dark blue", Bilevel::PaletteColours},
+    };
+    const Bitmap picture = Picture(83, 57, 23);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteBilevelBmp(dir.File("in.bmp"), picture, c.kind, 11811);
+        ExpectSameLook(dir, dir.File("in.bmp"), picture);
+    }
+}
+
 TEST(Jbig2LooksLikeGroup4, EveryTiffOrientation) {
     const Bitmap stored = Picture(51, 34, 22);
     for (int orientation = 1; orientation <= 8; ++orientation) {
