@@ -60,7 +60,7 @@ TEST(TiffReader, DecodesEveryKindOfPage) {
              EXPECT_EQ(Entry(im, 1), 0xFFFFFFu);
              EXPECT_EQ(std::memcmp(Top(im, 8), p.data.data() + 8 * 5, 5), 0);
          }},
-        {"16-bit gray in one strip keeps the high bytes",
+        {"16-bit gray without RowsPerStrip (one strip) keeps the high bytes",
          [](TiffSpec& p) { p.width = 35, p.height = 9, p.bits = 16, p.photometric = 1; }, 8,
          [](const CtImageTIF& im, const TiffSpec& p) {
              for (std::uint32_t i : {0u, 1u, 128u, 255u}) EXPECT_EQ(Entry(im, i), i * 0x010101u);

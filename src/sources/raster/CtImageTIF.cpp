@@ -283,7 +283,7 @@ bool CtImageTIF::DecodeRgba(std::uint32_t width, std::uint32_t height) {
     return true;
 }
 
-bool CtImageTIF::BuildPalette(std::uint16_t photometric, std::uint16_t bits) {
+void CtImageTIF::BuildPalette(std::uint16_t photometric, std::uint16_t bits) {
     std::vector<std::uint8_t> work(256 * 4, 0);
     auto set = [&work](std::uint32_t i, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         work[4 * i] = b;
@@ -324,7 +324,6 @@ bool CtImageTIF::BuildPalette(std::uint16_t photometric, std::uint16_t bits) {
         }
     }
     SetPaletteEntries(work.data(), 256);
-    return true;
 }
 
 bool CtImageTIF::DecodeRows(std::uint32_t width, std::uint32_t height, std::uint16_t samples,

@@ -51,7 +51,7 @@ private:
     bool DecodeRgba(std::uint32_t width, std::uint32_t height);
     bool DecodeRows(std::uint32_t width, std::uint32_t height, std::uint16_t samples, std::uint16_t bits,
                     std::uint16_t photometric, std::uint32_t rowsPerStrip);
-    bool BuildPalette(std::uint16_t photometric, std::uint16_t bits);
+    void BuildPalette(std::uint16_t photometric, std::uint16_t bits);
     bool ApplyOrientation();
 
     Trace& trace_;

@@ -2,10 +2,12 @@
 // The handle is a virtual file: its procedures keep a position and a size so that libtiff sees
 // a well-behaved file, discard every byte while the header and the directory are written, and
 // append the strip's bytes to the PDF stream while rows are coded. Nothing touches the disk.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
-#include <vector>
+#include <new>
+#include <string>
 
 #include <tiffio.h>
 

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# TIFF conversions beside the peer tools, on inputs made here deterministically:
+#
+#  * a 100-page A4 300 dpi bilevel text document (running text rendered with pdftoppm -mono),
+#    once uncompressed and once CCITT Group 4: quorvel-cli beside tiff2pdf and img2pdf;
+#  * a 20-page A4 300 dpi 8-bit gray LZW document and the same in RGB (text over a smooth
+#    colour background): quorvel-cli beside tiff2pdf -z (Flate) and tiff2pdf -j -q 80 (JPEG).
+#
+#   bench/tiff.sh [BILEVEL_PAGES [COLOUR_PAGES]]
+#
+# Prints one table per input: wall time (fastest of three runs) and its CPU time, pages per second
+# (from the wall time), peak resident memory and PDF size. quorvel-cli decodes one page at a time, so its peak memory should stay
+# near one page's raster (about 1 MiB for a bilevel A4 page at 300 dpi, 8.3 MiB gray, 25 MiB
+# RGB) above the program's own footprint, however many pages the file has.
+# Needs: python3, poppler-utils (pdftoppm), libtiff-tools (ppm2tiff, tiffcp, tiff2pdf), img2pdf,
+# ImageMagick (convert), GNU time, qpdf; builds build/quorvel-cli when it is missing.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+bilevelPages=${1:-100}
+colourPages=${2:-20}
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-bench-tiff.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cli="$root/build/quorvel-cli"
+if [[ ! -x "$cli" ]]; then
+  cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+  cmake --build "$root/build" -j2 --target quorvel-cli >/dev/null
+fi
+
+echo "Making a $bilevelPages-page A4 300 dpi bilevel TIFF (uncompressed and Group 4) ..." >&2
+python3 "$root/bench/jbig2_text_pages.py" "$work/text.pdf" "$bilevelPages"
+pdftoppm -mono -r 300 "$work/text.pdf" "$work/page"
+for pbm in "$work"/page-*.pbm; do
+  ppm2tiff -c g4 -R 300 "$pbm" "${pbm%.pbm}.tif"
+  rm "$pbm"
+done
+tiffcp "$work"/page-*.tif "$work/bilevel-g4.tif"
+rm "$work"/page-*.tif
+tiffcp -c none "$work/bilevel-g4.tif" "$work/bilevel-none.tif"
+
+echo "Making $colourPages-page A4 300 dpi gray and RGB LZW TIFFs ..." >&2
+convert -size 310x438 -seed 3 plasma:steelblue-wheat -resize 2480x3508! -blur 0x3 "$work/background.ppm"
+pdftoppm -r 300 -f 1 -l "$colourPages" "$work/text.pdf" "$work/colour"
+for ppm in "$work"/colour-*.ppm; do
+  base=${ppm%.ppm}
+  convert "$ppm" "$work/background.ppm" -compose multiply -composite -depth 8 -density 300 -units PixelsPerInch \
+    -compress lzw -type TrueColor "$base-rgb.tif"
+  convert "$base-rgb.tif" -colorspace Gray -depth 8 -density 300 -units PixelsPerInch -compress lzw \
+    -type Grayscale "$base-gray.tif"
+  rm "$ppm"
+done
+tiffcp "$work"/colour-*-gray.tif "$work/gray-lzw.tif"
+tiffcp "$work"/colour-*-rgb.tif "$work/rgb-lzw.tif"
+rm "$work"/colour-*.tif
+
+# Runs a command three times under GNU time; prints "seconds kilobytes cpu-seconds" of the
+# fastest run (wall time; the CPU time, user + system, is less disturbed by a busy machine).
+measure() {
+  local best="" rss="" cpu=""
+  for _ in 1 2 3; do
+    if ! /usr/bin/time -v "$@" >/dev/null 2>"$work/time.txt"; then
+      echo "failed"
+      return
+    fi
+    local wall kb
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
+             n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/time.txt")
+    kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
+    local used
+    used=$(awk -F': ' '/User time|System time/ {s += $2} END {printf "%.2f", s}' "$work/time.txt")
+    if [[ -z "$best" ]] || awk -v a="$wall" -v b="$best" 'BEGIN {exit !(a < b)}'; then
+      best=$wall
+      rss=$kb
+      cpu=$used
+    fi
+  done
+  echo "$best $rss $cpu"
+}
+
+# row LABEL PAGES OUTPUT COMMAND...: one line of the table.
+row() {
+  local label=$1 pages=$2 out=$3
+  shift 3
+  rm -f "$out"
+  local result
+  result=$(measure "$@")
+  if [[ "$result" == failed ]] || [[ ! -s "$out" ]]; then
+    printf "%-30s %s\n" "$label" "did not convert"
+    return
+  fi
+  local wall kb cpu
+  read -r wall kb cpu <<<"$result"
+  local check="ok"
+  qpdf --check "$out" >/dev/null 2>&1 || check="qpdf complains"
+  printf "%-30s %8s %8s %9s %10.1f %12s  %s\n" "$label" "$wall" "$cpu" \
+    "$(awk -v p="$pages" -v w="$wall" 'BEGIN {printf "%.1f", (w > 0 ? p / w : 0)}')" \
+    "$(awk -v k="$kb" 'BEGIN {print k / 1024}')" "$(stat -c %s "$out")" "$check"
+}
+
+header() {
+  echo
+  echo "== $1 =="
+  echo "input: $(stat -c %s "$2") bytes"
+  printf "%-30s %8s %8s %9s %10s %12s  %s\n" "program" "wall s" "cpu s" "pages/s" "peak MiB" "PDF bytes" "qpdf"
+}
+
+for kind in none g4; do
+  input="$work/bilevel-$kind.tif"
+  header "$bilevelPages-page A4 300 dpi bilevel TIFF, $([[ $kind == g4 ]] && echo "Group 4" || echo uncompressed)" "$input"
+  row "quorvel-cli (Group 4)" "$bilevelPages" "$work/q.pdf" "$cli" -q -f -o "$work/q.pdf" "$input"
+  row "tiff2pdf" "$bilevelPages" "$work/t.pdf" tiff2pdf -o "$work/t.pdf" "$input"
+  row "img2pdf" "$bilevelPages" "$work/i.pdf" img2pdf -o "$work/i.pdf" "$input"
+done
+
+for kind in gray rgb; do
+  input="$work/$kind-lzw.tif"
+  header "$colourPages-page A4 300 dpi $([[ $kind == gray ]] && echo "8-bit gray" || echo RGB) LZW TIFF" "$input"
+  row "quorvel-cli" "$colourPages" "$work/q.pdf" "$cli" -q -f -o "$work/q.pdf" "$input"
+  row "tiff2pdf -z" "$colourPages" "$work/t.pdf" tiff2pdf -z -o "$work/t.pdf" "$input"
+  row "tiff2pdf -j -q 80" "$colourPages" "$work/t.pdf" tiff2pdf -j -q 80 -o "$work/t.pdf" "$input"
+done
