@@ -235,6 +235,32 @@ TEST(TiffPage, Group4CoderStopsWhenARowIsMissing) {
     EXPECT_FALSE(error.empty());
 }
 
+// The quality-80 encoder: a whole baseline JPEG with the library's defaults (quality 80 gives the
+// luminance table's first value 16 x 40% = 6), and fatal library errors returned, not ended on.
+TEST(RasterEncoders, Quality80JpegAndFatalErrors) {
+    const std::uint8_t bgr[3] = {0, 0, 255};
+    std::vector<std::uint8_t> jpeg;
+    std::string error;
+    ASSERT_TRUE(EncodeJpegQuality80(1, 1, [&](std::uint32_t) { return bgr; }, jpeg, error)) << error;
+    const std::string bytes(jpeg.begin(), jpeg.end());
+    EXPECT_GT(bytes.size(), 300u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xff\xd8");
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\xff\xd9");
+    EXPECT_EQ(bytes.substr(6, 5), std::string("JFIF\0", 5));
+    EXPECT_EQ(bytes.substr(13, 5), std::string("\0\0\x01\0\x01", 5));  // density unit 0, 1 x 1: defaults
+    const std::size_t dqt = bytes.find("\xff\xdb");
+    ASSERT_NE(dqt, std::string::npos);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[dqt + 5]), 6);
+    EXPECT_NE(bytes.find("\xff\xc0"), std::string::npos);  // baseline
+    EXPECT_EQ(bytes.find("\xff\xc2"), std::string::npos);
+
+    for (const auto& [width, height] : {std::pair<std::uint32_t, std::uint32_t>{70000, 1}, {0, 5}}) {
+        EXPECT_FALSE(EncodeJpegQuality80(width, height, [&](std::uint32_t) { return bgr; }, jpeg, error));
+        EXPECT_NE(error.find("the JPEG encoder failed: "), std::string::npos) << error;
+        EXPECT_TRUE(jpeg.empty());
+    }
+}
+
 TEST(TiffPage, ColourTables) {
     test::TempDir dir;
     RecordingReporter reporter;

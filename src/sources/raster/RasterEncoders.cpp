@@ -129,10 +129,6 @@ bool EncodeJpegQuality80(std::uint32_t width, std::uint32_t height, const RowSou
                          std::vector<std::uint8_t>& jpeg, std::string& error) {
     jpeg.clear();
     error.clear();
-    if (width == 0 || height == 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) {
-        error = "the image is too large for JPEG";
-        return false;
-    }
     std::size_t length = 0;
     char message[JMSG_LENGTH_MAX] = {};
     if (!EncodeRows(width, height, bgrRows, jpeg, length, message)) {
