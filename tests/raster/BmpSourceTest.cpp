@@ -200,6 +200,17 @@ TEST(BmpSource, BilevelBmpsInJbig2ModeLookLikeTheirGroupFourPages) {
         {"(black, white)", Make(1, 33, 7, {0x000000, 0xFFFFFF}, [](int x, int y) { return Dark(x, y) ? 0u : 1u; })},
         {"(dark blue, light yellow)", Make(1, 33, 7, {0x101060, 0xF0F0A0}, [](int x, int y) { return Dark(x, y) ? 0u : 1u; })},
         {"top-down", Make(1, 33, -7, {0xFFFFFF, 0x000000}, [](int x, int y) { return Dark(x, y) ? 1u : 0u; })},
+        // Header sizes Leptonica does not read: coded from our own decoding instead.
+        {"OS/2 core header, (black, white)", [] {
+             BmpFile f = Make(1, 33, 7, {0x000000, 0xFFFFFF}, [](int x, int y) { return Dark(x, y) ? 0u : 1u; });
+             f.headerSize = 12;
+             return f;
+         }()},
+        {"56-byte header, (white, black)", [] {
+             BmpFile f = Make(1, 33, 7, {0xFFFFFF, 0x000000}, [](int x, int y) { return Dark(x, y) ? 1u : 0u; });
+             f.headerSize = 56;
+             return f;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

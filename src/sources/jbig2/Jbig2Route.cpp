@@ -145,13 +145,16 @@ bool WriteJbig2Image(PdfPage& page, const std::string& path, int pageIndex, int 
     // bit; swapped to memory order (nothing to do on a big-endian machine), the rows are the
     // leftmost-pixel-first bytes the encoder reads. The image is ours alone to change.
     if (pixEndianByteSwap(bilevel.get()) != 0) return page.Fail("JBIG2: Leptonica cannot reorder the page's rows");
-    const std::vector<std::uint8_t> code = EncodeJbig2Generic(
-        reinterpret_cast<const std::uint8_t*>(pixGetData(bilevel.get())),
-        static_cast<std::size_t>(pixGetWpl(bilevel.get())) * 4, width, height,
-        PixelsPerMetre(pixGetXRes(bilevel.get())), PixelsPerMetre(pixGetYRes(bilevel.get())));
-    bilevel.reset();
-    plain.reset();
+    WriteJbig2Bitmap(page, reinterpret_cast<const std::uint8_t*>(pixGetData(bilevel.get())),
+                     static_cast<std::size_t>(pixGetWpl(bilevel.get())) * 4, width, height,
+                     PixelsPerMetre(pixGetXRes(bilevel.get())), PixelsPerMetre(pixGetYRes(bilevel.get())));
+    return true;
+}
 
+void WriteJbig2Bitmap(PdfPage& page, const std::uint8_t* rows, std::size_t stride, std::uint32_t width,
+                      std::uint32_t height, std::uint32_t xPixelsPerMetre, std::uint32_t yPixelsPerMetre) {
+    const std::vector<std::uint8_t> code =
+        EncodeJbig2Generic(rows, stride, width, height, xPixelsPerMetre, yPixelsPerMetre);
     PdfOutputStream& out = page.document.Stream();
     const std::uint32_t number = page.BeginImageObject();
     page.imageObjectNumber = number;
@@ -161,7 +164,6 @@ bool WriteJbig2Image(PdfPage& page, const std::string& path, int pageIndex, int 
     out.Write(Format("/Length %lu\n/Filter [/JBIG2Decode]\n>>\nstream\n", static_cast<unsigned long>(code.size())));
     out.Write(code.data(), code.size());
     out.Write("\nendstream\nendobj\n");
-    return true;
 }
 
 }  // namespace quorvel

@@ -17,4 +17,10 @@ class PdfPage;
 bool WriteJbig2Image(PdfPage& page, const std::string& path, int pageIndex, int orientation,
                      std::uint32_t width, std::uint32_t height);
 
+// Codes a bilevel bitmap the caller already holds (rows top first, leftmost pixel in the most
+// significant bit, 1 = black) and writes its JBIG2 image XObject as above. Resolutions in pixels
+// per metre, 0 when unknown.
+void WriteJbig2Bitmap(PdfPage& page, const std::uint8_t* rows, std::size_t stride, std::uint32_t width,
+                      std::uint32_t height, std::uint32_t xPixelsPerMetre, std::uint32_t yPixelsPerMetre);
+
 }  // namespace quorvel
