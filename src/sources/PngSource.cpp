@@ -1,8 +1,318 @@
+// PdfPage::AddPng: one PNG file, one page whose size in points is the image's size in pixels.
+//
+// Three routes, chosen from the header:
+//  * pass-through — non-interlaced gray, RGB and palette images of up to 8 bits: the IDAT data
+//    are copied, never inflated, into a Flate stream with PNG predictors (memory use does not
+//    depend on the image size);
+//  * JPEG with mask — non-interlaced 8-bit RGB with alpha: the colour becomes a quality-90 JPEG,
+//    the alpha a Flate gray soft mask;
+//  * lossless decode — every other PNG (interlaced, 16-bit, gray with alpha, and RGB with alpha
+//    too large for JPEG): libpng decodes to at most 8 bits per sample, the colour samples are
+//    Flate-compressed as they are and alpha becomes a Flate gray soft mask.
+// A tRNS chunk is ignored on every route: only an alpha channel gives a mask.
+//
+// Any failure returns false with a reason; the dispatcher then rolls the file back to the page
+// mark, so nothing half-written stays in the PDF.
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfFormat.h"
 #include "pdf/PdfPage.h"
+#include "platform/Trace.h"
+#include "sources/ByteBuffer.h"
+#include "sources/PngChunks.h"
+#include "sources/PngReader.h"
 
 namespace quorvel {
 
-// Placeholder until the PNG source is built: such files get no page, with a reason.
-bool PdfPage::AddPng(const std::string&) { return Fail("PNG files are not supported yet"); }
+namespace {
+
+// Largest decoded image the routes that hold it in memory accept (all channels, 8 bits each).
+constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{1} << 30;
+// Largest side the JPEG coder takes.
+constexpr std::uint32_t kMaxJpegSide = 65500;
+// Interlaced images at least this large (height x row bytes) get a trace: they are held whole.
+constexpr std::uint64_t kLargeInterlacedBytes = 10240000;
+
+enum class PngRoute { PassThrough, JpegWithMask, Lossless };
+
+PngRoute ChooseRoute(const PngHeader& header) {
+    const bool plain = header.colorType == PNG_COLOR_TYPE_GRAY || header.colorType == PNG_COLOR_TYPE_RGB ||
+                       header.colorType == PNG_COLOR_TYPE_PALETTE;
+    if (header.interlace == PNG_INTERLACE_NONE && header.bitDepth <= 8 && plain) return PngRoute::PassThrough;
+    if (header.interlace == PNG_INTERLACE_NONE && header.bitDepth == 8 &&
+        header.colorType == PNG_COLOR_TYPE_RGB_ALPHA && header.width <= kMaxJpegSide &&
+        header.height <= kMaxJpegSide) {
+        return PngRoute::JpegWithMask;
+    }
+    return PngRoute::Lossless;
+}
+
+bool HasAlpha(const PngHeader& header) { return (header.colorType & PNG_COLOR_MASK_ALPHA) != 0; }
+
+long L(std::int64_t value) { return static_cast<long>(value); }
+
+// Palette stream P and its length object Q, before the image.
+std::int32_t WritePalette(PdfDocument& document, const std::vector<std::uint8_t>& palette) {
+    PdfOutputStream& out = document.Stream();
+    const std::int32_t p = document.NextObjectNumber();
+    document.RecordOffset(p);
+    out.Write(Format("%ld 0 obj\n<<\r", L(p)));
+    const std::int32_t q = document.NextObjectNumber();
+    out.Write(Format("/Length %ld 0 R\n/Filter\n/FlateDecode\n>>\nstream\n", L(q)));
+    const std::int64_t start = out.Offset();
+    out.BeginDeflate();
+    out.Deflate(palette.data(), palette.size());
+    out.EndDeflate();
+    const std::int64_t length = out.Offset() - start;
+    out.Write("\nendstream\nendobj\n");
+    document.RecordOffset(q);
+    out.Write(Format("%ld 0 obj\n%ld\nendobj\n", L(q), L(length)));
+    return p;
+}
+
+// The image object's first lines, common to every route.
+std::uint32_t WriteImageHead(PdfPage& page, const PngHeader& header, int bitsPerComponent) {
+    PdfOutputStream& out = page.document.Stream();
+    const std::uint32_t image = page.BeginImageObject();
+    page.imageObjectNumber = image;
+    out.Write(Format("%ld 0 obj\n<</Type /XObject /Subtype /Image /Name /Im%ld ", L(image),
+                     L(page.document.ImageCount())));
+    out.Write(Format("/Width %ld\n/Height %ld\n/BitsPerComponent %d\n", L(header.width), L(header.height),
+                     bitsPerComponent));
+    return image;
+}
+
+std::string ColorSpaceLine(const PngHeader& header, std::int32_t palette) {
+    if (header.colorType == PNG_COLOR_TYPE_PALETTE) {
+        return Format("/ColorSpace [/Indexed /DeviceRGB\r%d %ld 0 R]\n",
+                      static_cast<int>(header.palette.size() / 3) - 1, L(palette));
+    }
+    if (header.colorType & PNG_COLOR_MASK_COLOR) return "/ColorSpace /DeviceRGB\n";
+    return "/ColorSpace /DeviceGray\n";
+}
+
+// The soft mask M (8-bit DeviceGray, Flate) and its length object N.
+void WriteAlphaMask(PdfDocument& document, std::int32_t m, const PngHeader& header, const std::uint8_t* alpha,
+                    std::size_t count) {
+    PdfOutputStream& out = document.Stream();
+    document.RecordOffset(m);
+    const std::int32_t n = document.NextObjectNumber();
+    std::string text = Format("%ld 0 obj\n<<", L(m));
+    text += "/Type /XObject\n/Subtype /Image\n";
+    text += Format("/Length %ld 0 R\r/Width %i\n/Height %i\n/BitsPerComponent %i\n", L(n),
+                   static_cast<int>(header.width), static_cast<int>(header.height), 8);
+    text += "/ColorSpace /DeviceGray\n/Filter\n/FlateDecode\r>>\nstream\n";
+    out.Write(text);
+    const std::int64_t start = out.Offset();
+    out.BeginDeflate();
+    out.Deflate(alpha, count);
+    out.EndDeflate();
+    const std::int64_t length = out.Offset() - start;
+    out.Write("\nendstream\nendobj\n");
+    document.RecordOffset(n);
+    out.Write(Format("%ld 0 obj %ld endobj\r", L(n), L(length)));
+}
+
+// Bytes of the decoded image held in memory, or 0 when it is beyond kMaxDecodedBytes.
+std::uint64_t HeldBytes(std::uint64_t rowBytes, std::uint32_t height) {
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(rowBytes, static_cast<std::uint64_t>(height), &bytes)) return 0;
+    return bytes > kMaxDecodedBytes ? 0 : bytes;
+}
+
+bool TooLarge(PdfPage& page, const PngHeader& header) {
+    return page.Fail(Format("the image is too large to convert (%lu x %lu pixels)",
+                            static_cast<unsigned long>(header.width), static_cast<unsigned long>(header.height)));
+}
+
+bool RowFailure(PdfPage& page, const PngReader& reader) {
+    return page.Fail("damaged PNG image data (libpng: " + reader.Error() + ")");
+}
+
+// Non-interlaced gray, RGB and palette images of up to 8 bits: the IDAT data, as they are.
+bool WritePassThrough(PdfPage& page, const PngHeader& header, std::FILE* file) {
+    PdfDocument& document = page.document;
+    PdfOutputStream& out = document.Stream();
+    std::uint64_t total = 0;
+    std::string error;
+    if (!SumIdatLengths(file, total, error)) return page.Fail(error);
+
+    std::int32_t palette = 0;
+    if (header.colorType == PNG_COLOR_TYPE_PALETTE) palette = WritePalette(document, header.palette);
+    WriteImageHead(page, header, header.bitDepth);
+    out.Write(ColorSpaceLine(header, palette));
+    const int colors = header.colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
+    out.Write(Format("/Length %ld\n/Filter\n/FlateDecode\n/DecodeParms\n<</Predictor 15\n/Columns %d\n/Colors "
+                     "%d\n/BitsPerComponent %i\n>>\n>>\nstream\n",
+                     L(static_cast<std::int64_t>(total)), static_cast<int>(header.width), colors, header.bitDepth));
+    if (!CopyIdatData(file, total, [&](const std::uint8_t* bytes, std::size_t count) { out.Write(bytes, count); },
+                      error)) {
+        return page.Fail(error);
+    }
+    out.Write("\nendstream\nendobj\n");
+    out.Flush();
+    return true;
+}
+
+// Non-interlaced 8-bit RGB with alpha: colour as a JPEG, alpha as a Flate soft mask.
+bool WriteJpegWithMask(PdfPage& page, const PngHeader& header, PngReader& reader) {
+    PdfDocument& document = page.document;
+    PdfOutputStream& out = document.Stream();
+    if (!reader.PrepareRows()) return page.Fail("not a readable PNG file (libpng: " + reader.Error() + ")");
+    const std::size_t rowBytes = reader.RowBytes();
+    const std::uint64_t pixels = static_cast<std::uint64_t>(header.width) * header.height;
+    if (rowBytes != static_cast<std::size_t>(header.width) * 4 || HeldBytes(rowBytes, header.height) == 0) {
+        return TooLarge(page, header);
+    }
+
+    WriteImageHead(page, header, 8);
+    out.Write("/ColorSpace\n");
+    ByteBuffer colour;
+    out.Write("/DeviceRGB\n");
+    const std::int32_t l = document.NextObjectNumber();
+    const std::int32_t m = document.NextObjectNumber();
+    out.Write(Format("/Length %ld 0 R\n/SMask %i 0 R\n/Filter\n/DCTDecode\r>>\nstream\n", L(l), static_cast<int>(m)));
+
+    // One allocation for the colour bytes instead of growing while they arrive.
+    colour.Reserve(static_cast<std::size_t>(pixels) * 3);
+    std::unique_ptr<std::uint8_t[]> alpha(new std::uint8_t[static_cast<std::size_t>(pixels)]);
+    std::vector<std::uint8_t> row(rowBytes);
+    std::size_t next = 0;
+    for (std::uint32_t y = 0; y < header.height; ++y) {
+        if (!reader.ReadRow(row.data())) return RowFailure(page, reader);
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            if (i % 4 == 3) alpha[next++] = row[i];
+            else colour.Push(row[i]);
+        }
+    }
+
+    std::vector<std::uint8_t> jpeg;
+    if (!PdfPage::EncodeJpeg(colour.Data(), static_cast<std::size_t>(header.width) * 3, header.width,
+                             header.height, 90, jpeg)) {
+        return page.Fail("the colour could not be encoded as JPEG (out of memory)");
+    }
+    out.Write(jpeg.data(), jpeg.size());
+    out.Write("\nendstream\nendobj\n");
+    document.RecordOffset(l);
+    out.Write(Format("%ld 0 obj %ld endobj\r", L(l), L(static_cast<std::int64_t>(jpeg.size()))));
+    WriteAlphaMask(document, m, header, alpha.get(), next);
+    return true;
+}
+
+// Every other PNG, without loss: decoded rows (at most 8 bits per sample) Flate-compressed as
+// they come, no predictor; alpha, if any, as a Flate soft mask.
+bool WriteLossless(PdfPage& page, const PngHeader& header, PngReader& reader) {
+    PdfDocument& document = page.document;
+    PdfOutputStream& out = document.Stream();
+    if (!reader.PrepareRows()) return page.Fail("not a readable PNG file (libpng: " + reader.Error() + ")");
+    const std::size_t rowBytes = reader.RowBytes();
+    const bool alpha = HasAlpha(header);
+    const int channels = reader.Channels();
+    const bool interlaced = header.interlace != PNG_INTERLACE_NONE;
+    if (rowBytes == 0 || (alpha && reader.DecodedBitDepth() != 8)) {
+        return page.Fail("unexpected PNG sample layout");
+    }
+    const std::uint64_t pixels = static_cast<std::uint64_t>(header.width) * header.height;
+    // Held whole: the interlaced image (it arrives in passes) and the alpha plane.
+    if ((interlaced && HeldBytes(rowBytes, header.height) == 0) || (alpha && HeldBytes(header.width, header.height) == 0)) {
+        return TooLarge(page, header);
+    }
+    if (interlaced && static_cast<std::uint64_t>(rowBytes) * header.height >= kLargeInterlacedBytes) {
+        document.GetTrace().Write("large interlaced PNG might cause out of memory (use non-interlaced PNG to fix this)\n");
+    }
+
+    std::unique_ptr<std::uint8_t[]> image;
+    if (interlaced) {
+        image.reset(new std::uint8_t[rowBytes * header.height]);
+        std::vector<std::uint8_t*> rows(header.height);
+        for (std::uint32_t y = 0; y < header.height; ++y) rows[y] = image.get() + rowBytes * y;
+        if (!reader.ReadImage(rows.data())) return RowFailure(page, reader);
+    }
+
+    std::int32_t palette = 0;
+    if (header.colorType == PNG_COLOR_TYPE_PALETTE) palette = WritePalette(document, header.palette);
+    WriteImageHead(page, header, reader.DecodedBitDepth());
+    out.Write(ColorSpaceLine(header, palette));
+    const std::int32_t l = document.NextObjectNumber();
+    const std::int32_t m = alpha ? document.NextObjectNumber() : 0;
+    out.Write(Format("/Length %ld 0 R\n", L(l)));
+    if (alpha) out.Write(Format("/SMask %i 0 R\n", static_cast<int>(m)));
+    out.Write("/Filter\n/FlateDecode\n>>\nstream\n");
+
+    std::unique_ptr<std::uint8_t[]> plane;
+    if (alpha) plane.reset(new std::uint8_t[static_cast<std::size_t>(pixels)]);
+    const int colourChannels = alpha ? channels - 1 : channels;
+    std::vector<std::uint8_t> row(interlaced ? 0 : rowBytes);
+    std::vector<std::uint8_t> colour(alpha ? static_cast<std::size_t>(header.width) * colourChannels : 0);
+    std::size_t next = 0;
+    const std::int64_t start = out.Offset();
+    out.BeginDeflate();
+    for (std::uint32_t y = 0; y < header.height; ++y) {
+        const std::uint8_t* samples = nullptr;
+        if (interlaced) {
+            samples = image.get() + rowBytes * y;
+        } else {
+            if (!reader.ReadRow(row.data())) return RowFailure(page, reader);
+            samples = row.data();
+        }
+        if (!alpha) {
+            out.Deflate(samples, rowBytes);
+            continue;
+        }
+        std::uint8_t* c = colour.data();
+        for (std::uint32_t x = 0; x < header.width; ++x) {
+            for (int k = 0; k < colourChannels; ++k) *c++ = *samples++;
+            plane[next++] = *samples++;
+        }
+        out.Deflate(colour.data(), colour.size());
+    }
+    out.EndDeflate();
+    const std::int64_t length = out.Offset() - start;
+    out.Write("\nendstream\nendobj\n");
+    document.RecordOffset(l);
+    out.Write(Format("%ld 0 obj %ld endobj\r", L(l), L(length)));
+    if (alpha) WriteAlphaMask(document, m, header, plane.get(), next);
+    return true;
+}
+
+bool WritePngImage(PdfPage& page, PngReader& reader, std::FILE* file) {
+    page.document.GetTrace().Write("PNGPDF!\n");
+    const PngHeader& header = reader.Header();
+    switch (ChooseRoute(header)) {
+        case PngRoute::PassThrough: return WritePassThrough(page, header, file);
+        case PngRoute::JpegWithMask: return WriteJpegWithMask(page, header, reader);
+        case PngRoute::Lossless: return WriteLossless(page, header, reader);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PdfPage::AddPng(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return Fail(std::string("cannot be read: ") + std::strerror(errno));
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
+    bool added = false;
+    unsigned char signature[8];
+    if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        Fail("not a PNG file (wrong signature)");
+    } else {
+        PngReader reader(document.GetTrace());
+        if (!reader.ReadHeader(file)) {
+            Fail("not a readable PNG file (libpng: " + reader.Error() + ")");
+        } else if (WritePngImage(*this, reader, file)) {
+            const PngHeader& header = reader.Header();
+            added = WritePage(static_cast<float>(header.width), static_cast<float>(header.height));
+            if (added) document.Stream().Flush();
+        }
+    }
+    std::fclose(file);
+    return added;
+}
 
 }  // namespace quorvel

@@ -1,0 +1,109 @@
+#include "sources/PngChunks.h"
+
+#include <cstring>
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::int64_t kSignatureBytes = 8;
+constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFFu;  // lengths are 31-bit in PNG
+constexpr std::size_t kPiece = 1024;
+
+std::uint32_t BigEndian32(const unsigned char* bytes) {
+    return (static_cast<std::uint32_t>(bytes[0]) << 24) | (static_cast<std::uint32_t>(bytes[1]) << 16) |
+           (static_cast<std::uint32_t>(bytes[2]) << 8) | static_cast<std::uint32_t>(bytes[3]);
+}
+
+}  // namespace
+
+bool PngChunk::Is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
+
+bool WalkPngChunks(std::FILE* file, const std::function<bool(const PngChunk&)>& visit, std::string& error) {
+    if (fseeko(file, 0, SEEK_END) != 0) {
+        error = "cannot be read: seek failed";
+        return false;
+    }
+    const std::int64_t fileSize = ftello(file);
+    std::int64_t position = kSignatureBytes;
+    for (;;) {
+        unsigned char head[8];
+        if (position + 8 > fileSize) {
+            error = "the PNG file is truncated (it ends before its IEND chunk)";
+            return false;
+        }
+        if (fseeko(file, position, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, file) != sizeof head) {
+            error = "cannot be read: read error in the chunk list";
+            return false;
+        }
+        PngChunk chunk;
+        chunk.length = BigEndian32(head);
+        std::memcpy(chunk.type, head + 4, 4);
+        chunk.dataOffset = position + 8;
+        if (chunk.length > kMaxChunkLength) {
+            error = std::string("the PNG file is damaged (chunk \"") + chunk.type + "\" has an impossible length)";
+            return false;
+        }
+        const std::int64_t next = chunk.dataOffset + static_cast<std::int64_t>(chunk.length) + 4;  // data + CRC
+        if (next > fileSize) {
+            error = std::string("the PNG file is truncated (chunk \"") + chunk.type + "\" runs past the end of the file)";
+            return false;
+        }
+        if (!visit(chunk)) return false;
+        if (chunk.Is("IEND")) return true;
+        position = next;
+    }
+}
+
+bool SumIdatLengths(std::FILE* file, std::uint64_t& total, std::string& error) {
+    total = 0;
+    const bool walked = WalkPngChunks(
+        file,
+        [&](const PngChunk& chunk) {
+            if (chunk.Is("IDAT")) total += chunk.length;
+            return true;
+        },
+        error);
+    if (!walked) return false;
+    if (total == 0) {
+        error = "the PNG file has no image data";
+        return false;
+    }
+    return true;
+}
+
+bool CopyIdatData(std::FILE* file, std::uint64_t total,
+                  const std::function<void(const std::uint8_t*, std::size_t)>& sink, std::string& error) {
+    std::uint64_t copied = 0;
+    std::uint8_t piece[kPiece];
+    const bool walked = WalkPngChunks(
+        file,
+        [&](const PngChunk& chunk) {
+            if (!chunk.Is("IDAT")) return true;
+            if (fseeko(file, chunk.dataOffset, SEEK_SET) != 0) {
+                error = "cannot be read: seek failed";
+                return false;
+            }
+            std::uint32_t left = chunk.length;
+            while (left > 0) {
+                const std::size_t want = left < kPiece ? left : kPiece;
+                if (std::fread(piece, 1, want, file) != want) {
+                    error = "cannot be read: read error in the image data";
+                    return false;
+                }
+                sink(piece, want);
+                left -= static_cast<std::uint32_t>(want);
+                copied += want;
+            }
+            return true;
+        },
+        error);
+    if (!walked) return false;
+    if (copied != total) {
+        error = "the PNG file changed while it was being read";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quorvel
