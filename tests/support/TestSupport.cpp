@@ -116,6 +116,23 @@ RgbImage RenderPage(const std::string& pdf, int page, int dpi) {
     return ReadPnm(prefix + ".ppm");
 }
 
+RgbImage RenderPagePixels(const std::string& pdf, int page) {
+    constexpr int kBlock = 4;
+    const RgbImage large = RenderPage(pdf, page, 72 * kBlock);
+    RgbImage image;
+    image.width = large.width / kBlock;
+    image.height = large.height / kBlock;
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const std::size_t from = (static_cast<std::size_t>(y * kBlock + 1) * large.width + x * kBlock + 1) * 3;
+            const std::size_t to = (static_cast<std::size_t>(y) * image.width + x) * 3;
+            for (int c = 0; c < 3; ++c) image.pixels[to + c] = large.pixels[from + c];
+        }
+    }
+    return image;
+}
+
 int MaxDifference(const RgbImage& a, const RgbImage& b) {
     if (a.width != b.width || a.height != b.height) return 255;
     int worst = 0;

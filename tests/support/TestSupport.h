@@ -46,6 +46,10 @@ struct RgbImage {
 };
 // Renders page `page` (from 1) with pdftoppm at `dpi` (72: one pixel per point), no anti-aliasing.
 RgbImage RenderPage(const std::string& pdf, int page = 1, int dpi = 72);
+// The pixels of an image drawn over a whole page at one pixel per point, as pdftoppm shows them.
+// At 72 dpi poppler smooths images drawn at about their own size; from four times their size up it
+// draws each pixel as a plain block, so this renders at 288 dpi and takes one pixel per 4 x 4 block.
+RgbImage RenderPagePixels(const std::string& pdf, int page = 1);
 // Largest per-channel difference between two images of the same size (255 if sizes differ).
 int MaxDifference(const RgbImage& a, const RgbImage& b);
 double MeanDifference(const RgbImage& a, const RgbImage& b);
