@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "pdf/PdfDocument.h"
 #include "platform/Reporter.h"
@@ -401,6 +402,46 @@ TEST(PngSource, LibpngMessagesGoToTheTraceNotTheTerminal) {
     EXPECT_NE(trace.written.find("libpng warning: tEXt: CRC error\n"), std::string::npos) << trace.written;
     EXPECT_NE(trace.written.find("libpng error: IHDR: CRC error\n"), std::string::npos) << trace.written;
     EXPECT_EQ(reporter.skipped.size(), 1u);
+}
+
+TEST(PngSource, TwoDocumentsConvertAtOnceOnTwoThreads) {
+    // libpng's errors jump back through per-file state only: damaged files on one thread do not
+    // disturb the other thread's pages.
+    test::TempDir dir;
+    PngSpec rgba, interlaced, deep;
+    rgba.colorType = 6;
+    interlaced.interlaced = true;
+    deep.bitDepth = 16;
+    std::string badIhdrCrc = test::EncodePng(PngSpec{});
+    badIhdrCrc[29] = static_cast<char>(badIhdrCrc[29] ^ 1);
+    const std::vector<std::string> inputs = {
+        Put(dir, "rgb.png", test::EncodePng(PngSpec{})),
+        Put(dir, "damaged-rgba.png", DamagedImageData(test::EncodePng(rgba))),
+        Put(dir, "rgba.png", test::EncodePng(rgba)),
+        Put(dir, "bad-ihdr.png", badIhdrCrc),
+        Put(dir, "interlaced.png", test::EncodePng(interlaced)),
+        Put(dir, "damaged-16.png", DamagedImageData(test::EncodePng(deep))),
+        Put(dir, "deep.png", test::EncodePng(deep)),
+    };
+    auto convert = [&](const std::string& pdf, int rounds, std::string& bytes) {
+        for (int round = 0; round < rounds; ++round) {
+            RecordingReporter reporter;
+            PdfDocument document(pdf, true, reporter, SilentTrace());
+            for (const std::string& input : inputs) document.AddImageFile(input);
+            document.Finish();
+            bytes = test::MaskCreationDate(test::ReadFile(pdf));
+        }
+    };
+    std::string serial, a, b;
+    convert(dir.File("serial.pdf"), 1, serial);
+    std::thread one([&] { convert(dir.File("a.pdf"), 20, a); });
+    std::thread two([&] { convert(dir.File("b.pdf"), 20, b); });
+    one.join();
+    two.join();
+    EXPECT_TRUE(test::QpdfCheck(dir.File("serial.pdf")));
+    EXPECT_EQ(test::PdfPageCount(dir.File("serial.pdf")), 4);
+    EXPECT_EQ(a, serial);
+    EXPECT_EQ(b, serial);
 }
 
 TEST(PngSource, TheCommandLineNamesTheReason) {
