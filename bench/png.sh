@@ -6,7 +6,8 @@
 # Makes deterministic photo-like PNGs (bench/png-gen.cpp): RGB, palette and RGB-with-alpha at
 # 6000 x 4000, plus RGB at 1500 x 1000 and 12000 x 8000 and RGB-with-alpha at 1500 x 1000 and
 # 3000 x 2000 for scaling. Prints, per image, the fastest of three runs of each program (wall
-# seconds, peak resident memory, output size), then two checks:
+# seconds, peak resident memory, output size; one run for programs slower than ten seconds),
+# then two checks:
 #   * pass-through memory (RGB, palette) does not grow with the image size;
 #   * RGB-with-alpha time per megapixel stays flat as the image grows (no quadratic copying).
 # Needs: GNU time, a C++ compiler, libpng-dev, qpdf; img2pdf and imagemagick (installed with
@@ -57,10 +58,12 @@ for spec in "${images[@]}"; do
   "$work/png-gen" "$kind" "$w" "$h" "$work/$kind-${w}x$h.png"
 done
 
-# Runs a command three times under GNU time; prints "seconds kilobytes" of the fastest run.
+# Runs a command up to three times under GNU time (once when it takes over ten seconds); prints
+# "seconds kilobytes" of the fastest run.
 measure() {
   local best="" rss=""
   for _ in 1 2 3; do
+    if [[ -n "$best" ]] && awk -v b="$best" 'BEGIN {exit !(b > 10)}'; then break; fi
     if ! /usr/bin/time -v "$@" >/dev/null 2>"$work/time.txt"; then
       echo "failed"
       return

@@ -1,5 +1,9 @@
 #include "sources/JpegMemoryDestination.h"
 
+#include <new>
+
+#include <jerror.h>
+
 namespace quorvel {
 
 namespace {
@@ -16,10 +20,22 @@ void InitDestination(j_compress_ptr cinfo) {
     dest->pub.free_in_buffer = JpegMemoryDestination::kBlockSize;
 }
 
+// Appends to the result; false when memory runs out. No exception may cross libjpeg's C frames:
+// the callers turn a failure into the library's own out-of-memory error, which the compressor's
+// error manager reports like any other.
+bool Append(JpegMemoryDestination* dest, std::size_t count) noexcept {
+    try {
+        dest->result->insert(dest->result->end(), dest->block, dest->block + count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    *dest->resultLength += count;
+    return true;
+}
+
 boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
     JpegMemoryDestination* dest = Self(cinfo);
-    dest->result->insert(dest->result->end(), dest->block, dest->block + JpegMemoryDestination::kBlockSize);
-    *dest->resultLength += JpegMemoryDestination::kBlockSize;
+    if (!Append(dest, JpegMemoryDestination::kBlockSize)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
     dest->pub.next_output_byte = dest->block;
     dest->pub.free_in_buffer = JpegMemoryDestination::kBlockSize;
     return TRUE;
@@ -28,8 +44,7 @@ boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
 void TermDestination(j_compress_ptr cinfo) {
     JpegMemoryDestination* dest = Self(cinfo);
     const std::size_t used = JpegMemoryDestination::kBlockSize - dest->pub.free_in_buffer;
-    dest->result->insert(dest->result->end(), dest->block, dest->block + used);
-    *dest->resultLength += used;
+    if (!Append(dest, used)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 11);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "pdf/PdfDocument.h"
@@ -282,10 +283,17 @@ bool WriteLossless(PdfPage& page, const PngHeader& header, PngReader& reader) {
 bool WritePngImage(PdfPage& page, PngReader& reader, std::FILE* file) {
     page.document.GetTrace().Write("PNGPDF!\n");
     const PngHeader& header = reader.Header();
-    switch (ChooseRoute(header)) {
-        case PngRoute::PassThrough: return WritePassThrough(page, header, file);
-        case PngRoute::JpegWithMask: return WriteJpegWithMask(page, header, reader);
-        case PngRoute::Lossless: return WriteLossless(page, header, reader);
+    // The decoded routes hold the image in memory; running out of it ends this image, not the run.
+    // (Allocations happen in our own frames, never inside a libpng or libjpeg call.)
+    try {
+        switch (ChooseRoute(header)) {
+            case PngRoute::PassThrough: return WritePassThrough(page, header, file);
+            case PngRoute::JpegWithMask: return WriteJpegWithMask(page, header, reader);
+            case PngRoute::Lossless: return WriteLossless(page, header, reader);
+        }
+    } catch (const std::bad_alloc&) {
+        return page.Fail(Format("not enough memory to convert the image (%lu x %lu pixels)",
+                                static_cast<unsigned long>(header.width), static_cast<unsigned long>(header.height)));
     }
     return false;
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <thread>
 
+#include <zlib.h>
+
 #include "pdf/PdfDocument.h"
 #include "platform/Reporter.h"
 #include "platform/Trace.h"
@@ -442,6 +444,54 @@ TEST(PngSource, TwoDocumentsConvertAtOnceOnTwoThreads) {
     EXPECT_EQ(test::PdfPageCount(dir.File("serial.pdf")), 4);
     EXPECT_EQ(a, serial);
     EXPECT_EQ(b, serial);
+}
+
+// A width x height RGB-with-alpha PNG of one flat colour, made row by row (its file is small).
+std::string FlatRgbaPng(std::uint32_t width, std::uint32_t height) {
+    std::string row(1 + 4 * static_cast<std::size_t>(width), '\x80');
+    row[0] = 0;  // filter: none
+    z_stream z{};
+    deflateInit(&z, 1);
+    std::string compressed;
+    char out[65536];
+    for (std::uint32_t y = 0; y <= height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(row.data());
+        z.avail_in = y < height ? static_cast<uInt>(row.size()) : 0;
+        const int flush = y < height ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, flush);
+            compressed.append(out, sizeof out - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    std::string ihdr;
+    for (std::uint32_t v : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) ihdr += static_cast<char>((v >> shift) & 0xFF);
+    }
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+    return test::JoinPngChunks({{"IHDR", ihdr}, {"IDAT", compressed}, {"IEND", ""}});
+}
+
+TEST(PngSource, RunningOutOfMemoryEndsTheImageNotTheRun) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit does not work with AddressSanitizer";
+#endif
+    // 6000 x 6000 with alpha needs over 100 MiB for its colour alone; the address space of the
+    // converter is limited to about 100 MiB (it needs less than 20 for itself).
+    test::TempDir dir;
+    const std::string big = Put(dir, "big.png", FlatRgbaPng(6000, 6000));
+    const std::string small = Put(dir, "small.png", test::EncodePng(PngSpec{}));
+    std::string output;
+    const int status = test::RunCommand("ulimit -v 100000 && " + std::string(QUORVEL_CLI_PATH) + " -q -o " +
+                                            test::ShellQuote(dir.File("out.pdf")) + " " + test::ShellQuote(big) + " " +
+                                            test::ShellQuote(small),
+                                        &output);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_EQ(output, "quorvel-cli: " + big + ": no page: not enough memory to convert the image (6000 x 6000 pixels)\n");
+    EXPECT_TRUE(test::QpdfCheck(dir.File("out.pdf")));
+    EXPECT_EQ(test::PdfPageCount(dir.File("out.pdf")), 1);
 }
 
 TEST(PngSource, TheCommandLineNamesTheReason) {
