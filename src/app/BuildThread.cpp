@@ -1,0 +1,63 @@
+#include "app/BuildThread.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <cstdint>
+
+#include "platform/Trace.h"
+
+namespace quorvel::app {
+
+BuildThread::BuildThread(ConversionOptions options, QObject* context, BuildHost& host)
+    : options_(std::move(options)), context_(context), host_(host), job_(reporter_, SilentTrace()) {}
+
+template <class Function>
+void BuildThread::OnUiThread(Function function) {
+    QMetaObject::invokeMethod(context_, std::move(function), Qt::BlockingQueuedConnection);
+}
+
+template <class Result, class Function>
+Result BuildThread::OnUiThread(Function function) {
+    Result result{};
+    QMetaObject::invokeMethod(context_, std::move(function), Qt::BlockingQueuedConnection, &result);
+    return result;
+}
+
+void BuildThread::run() {
+    try {
+        job_.Run(options_, list_, progress_);
+    } catch (...) {
+        // The run is over however it ended; the commands come back below.
+    }
+    OnUiThread([this] { host_.EnableRunCommands(true); });
+}
+
+std::size_t BuildThread::ListReader::Count() {
+    const int count = thread_.OnUiThread<int>([this] { return thread_.host_.ListCount(); });
+    return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+std::string BuildThread::ListReader::At(std::size_t i) {
+    const QString path =
+        thread_.OnUiThread<QString>([this, i] { return thread_.host_.ListEntry(static_cast<int>(i)); });
+    return QFile::encodeName(path).toStdString();
+}
+
+void BuildThread::ProgressRelay::SetRange(std::int16_t min, std::int16_t max) {
+    // The bar takes both ends as 16-bit unsigned numbers.
+    const int low = static_cast<std::uint16_t>(min);
+    const int high = static_cast<std::uint16_t>(max);
+    thread_.OnUiThread([this, low, high] { thread_.host_.SetProgressRange(low, high); });
+}
+
+void BuildThread::ProgressRelay::SetPosition(int position) {
+    thread_.OnUiThread([this, position] { thread_.host_.SetProgressPosition(position); });
+}
+
+void BuildThread::ErrorRelay::ShowError(const std::string& text, const std::string& caption) {
+    const QString message = QString::fromUtf8(text);
+    const QString title = QString::fromUtf8(caption);
+    thread_.OnUiThread([this, message, title] { thread_.host_.ShowRunError(message, title); });
+}
+
+}  // namespace quorvel::app

@@ -1,0 +1,12 @@
+#pragma once
+// The application: runs the main dialog modally; the program ends when the dialog ends.
+namespace quorvel::app {
+
+class CQuorvelApp {
+public:
+    // Shows the main dialog and returns when it has closed. Always false: there is no message
+    // loop of the application's own to run afterwards.
+    bool InitInstance();
+};
+
+}  // namespace quorvel::app

@@ -1,0 +1,71 @@
+#include "app/Settings.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QVariant>
+
+namespace quorvel::app {
+
+namespace {
+
+// The stored values, in the order they are written, with their defaults.
+struct SettingsKey {
+    const char* name;
+    QString SettingsValues::* text;  // set for a string value
+    int SettingsValues::* number;    // set for a 32-bit integer value
+    QString (*defaultText)();
+    int defaultNumber;
+};
+
+QString NoText() { return QString(); }
+QString DocumentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+
+const SettingsKey kKeys[] = {
+    {"Title", &SettingsValues::title, nullptr, NoText, 0},
+    {"Subject", &SettingsValues::subject, nullptr, NoText, 0},
+    {"Author", &SettingsValues::author, nullptr, NoText, 0},
+    {"Creator", &SettingsValues::creator, nullptr, NoText, 0},
+    {"Option", nullptr, &SettingsValues::option, nullptr, 0},
+    {"Path", &SettingsValues::path, nullptr, DocumentsFolder, 0},
+    {"JBIG2", nullptr, &SettingsValues::jbig2, nullptr, 0},
+};
+
+}  // namespace
+
+SettingsValues Settings::Defaults() {
+    SettingsValues values;
+    for (const SettingsKey& key : kKeys) {
+        if (key.text) values.*key.text = key.defaultText();
+        else values.*key.number = key.defaultNumber;
+    }
+    return values;
+}
+
+SettingsValues Settings::Load(SettingsValues values) {
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Quorvel", "Common");
+    for (const SettingsKey& key : kKeys) {
+        const QVariant stored = store.value(key.name);
+        if (!stored.isValid()) continue;
+        if (key.text) {
+            // Only a text is taken as a text: a number or a list stored under this name is not.
+            const int type = stored.metaType().id();
+            if (type == QMetaType::QString || type == QMetaType::QByteArray) values.*key.text = stored.toString();
+        } else {
+            bool ok = false;
+            const int number = stored.toInt(&ok);
+            if (ok) values.*key.number = number;
+        }
+    }
+    return values;
+}
+
+void Settings::Save(const SettingsValues& values) {
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Quorvel", "Common");
+    for (const SettingsKey& key : kKeys) {
+        if (key.text) store.setValue(key.name, values.*key.text);
+        else store.setValue(key.name, values.*key.number);
+    }
+    store.sync();
+}
+
+}  // namespace quorvel::app

@@ -1,0 +1,33 @@
+#pragma once
+// The dialog's seven values that persist per user between runs, under the native per-user
+// store's "Quorvel" / "Common" (the registry key Software\Quorvel\Common on Windows,
+// ~/.config/Quorvel/Common.conf on Linux). Read once at start, written once when the window
+// closes.
+//
+// Every value is written, an empty text included, so a field the user emptied stays empty; texts
+// of any length load back. A value that is absent or of the wrong kind leaves its default.
+#include <QString>
+
+namespace quorvel::app {
+
+struct SettingsValues {
+    QString title;
+    QString subject;
+    QString author;
+    QString creator;
+    int option = 0;  // index of the output-mode radio group; other values select neither
+    int jbig2 = 0;   // 0 or 1
+    QString path;    // the "Save PDF to" folder, without a trailing separator
+};
+
+class Settings {
+public:
+    // The values of a first start: empty texts, one PDF, JBIG2 off, the Documents folder (empty
+    // when there is none).
+    static SettingsValues Defaults();
+    // `start` with every stored value laid over it.
+    static SettingsValues Load(SettingsValues start);
+    static void Save(const SettingsValues& values);
+};
+
+}  // namespace quorvel::app

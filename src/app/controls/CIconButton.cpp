@@ -1,0 +1,138 @@
+#include "app/controls/CIconButton.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
+namespace quorvel::app {
+
+CIconButton::CIconButton(QWidget* parent) : QPushButton(parent) {}
+
+void CIconButton::SetIcon(const QIcon& iconIn, const QIcon& iconOut, int width, int height) {
+    iconIn_ = iconIn;
+    iconOut_ = iconOut.isNull() ? iconIn : iconOut;
+    iconWidth_ = width & 0xFF;
+    iconHeight_ = height & 0xFF;
+    repaint();
+}
+
+void CIconButton::SetShowText(bool show) {
+    showText_ = show;
+    update();
+}
+
+void CIconButton::SetAlign(Align align) {
+    align_ = align;
+    update();
+}
+
+QString CIconButton::CaptionToDraw() const {
+    if (!showText_) return QString();
+    QString caption = text();
+    // The mnemonic marker is not drawn; "&&" stands for one ampersand.
+    caption.replace("&&", QString(QChar(0xE000)));
+    caption.remove('&');
+    caption.replace(QChar(0xE000), '&');
+    return caption;
+}
+
+QPoint CIconButton::IconPosition() const {
+    const QRect r = rect();
+    const int left = r.left(), top = r.top();
+    const int right = r.left() + r.width(), bottom = r.top() + r.height();  // exclusive
+    const bool withText = !CaptionToDraw().isEmpty();
+    int x, y;
+    if (align_ == Align::Horizontal) {
+        x = withText ? left + 3 : left + (right - iconWidth_ - left) / 2;
+        y = top + (bottom - iconHeight_ - top) / 2;
+    } else {
+        x = left + (right - iconWidth_ - left) / 2;
+        y = withText ? top : top + (bottom - iconHeight_ - top) / 2;
+    }
+    if (isDown()) return QPoint(x + 1, y + 1);
+    return QPoint(x, y);
+}
+
+void CIconButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QPalette& pal = palette();
+    const QRect r = rect();
+    const int left = r.left(), top = r.top();
+    const int right = r.left() + r.width(), bottom = r.top() + r.height();  // exclusive
+    const bool pressed = isDown();
+    const bool lit = (hover_ && isEnabled()) || pressed;
+
+    // The face is the window's own background, whatever lies beneath (a group box's frame
+    // included), so nothing is filled.
+
+    if (drawBorder_ && (pressed || lit)) {
+        const QColor shadow = pal.color(QPalette::Dark);
+        const QColor light = pal.color(QPalette::Light);
+        const QColor topLeft = pressed ? shadow : light;
+        const QColor bottomRight = pressed ? light : shadow;
+        // Left column and top row first, then the bottom row and right column over them.
+        painter.fillRect(QRect(left, top, 1, bottom - top), topLeft);
+        painter.fillRect(QRect(left, top, right - left, 1), topLeft);
+        painter.fillRect(QRect(left, bottom - 1, right - 1 - left, 1), bottomRight);
+        painter.fillRect(QRect(right - 1, top, 1, bottom - top), bottomRight);
+    }
+
+    const QString caption = CaptionToDraw();
+    QRect textArea = r;
+    if (!iconIn_.isNull()) {
+        const QIcon& icon = lit ? iconIn_ : iconOut_;
+        const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        const QPixmap pixmap = icon.pixmap(QSize(iconWidth_, iconHeight_), devicePixelRatioF(), mode);
+        painter.drawPixmap(QRect(IconPosition(), QSize(iconWidth_, iconHeight_)), pixmap);
+        if (!caption.isEmpty()) {
+            if (align_ == Align::Horizontal) textArea.setLeft(left + 3 + iconWidth_ + 3);
+            else textArea.setTop(top + iconHeight_);
+        }
+    }
+
+    if (!caption.isEmpty()) {
+        if (pressed) textArea.translate(1, 1);
+        painter.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine, caption);
+    }
+
+    if (hasFocus() && (!flat_ || flatFocus_)) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = r.adjusted(3, 3, -3, -3);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+}
+
+void CIconButton::SetHover(bool hover) {
+    if (hover_ == hover) return;
+    hover_ = hover;
+    update();
+}
+
+void CIconButton::enterEvent(QEnterEvent* event) {
+    QPushButton::enterEvent(event);
+    if (!flat_ || !isEnabled()) return;
+    // A drag that enters the button with the left button held does not light it up.
+    if ((QApplication::mouseButtons() & Qt::LeftButton) && !hover_) return;
+    SetHover(true);
+}
+
+void CIconButton::leaveEvent(QEvent* event) {
+    QPushButton::leaveEvent(event);
+    if (flat_) SetHover(false);
+}
+
+void CIconButton::focusOutEvent(QFocusEvent* event) {
+    QPushButton::focusOutEvent(event);
+    if (flat_) SetHover(false);
+}
+
+void CIconButton::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) SetHover(false);
+}
+
+}  // namespace quorvel::app

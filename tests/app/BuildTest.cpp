@@ -1,0 +1,190 @@
+// Build PDF: what starts a run and what does not, a real run on the worker thread with its
+// progress and greyed commands, the run's error box, and closing the window during a run.
+#include <QFile>
+#include <QProgressBar>
+#include <QSettings>
+
+#include "DialogFixture.h"
+#include "support/TestSupport.h"
+
+namespace quorvel::test {
+namespace {
+
+class BuildTest : public DialogTest {
+protected:
+    QString Path(const char* name) const { return QString::fromStdString(temp.File(name)); }
+    // `count` small JPEGs of different sizes, listed.
+    void ListJpegs(int count) {
+        for (int i = 0; i < count; ++i) {
+            const QString path = Path(("image" + std::to_string(i) + ".jpg").c_str());
+            WriteJpeg(path, 40 + 8 * i, 30 + 4 * i);
+            List().AddFile(path);
+        }
+    }
+    bool RunCommandsEnabled() const {
+        for (const char* name : {"addFilesButton", "clearButton", "removeButton", "buildButton", "addFolderButton"}) {
+            if (!Button(name)->isEnabled()) return false;
+        }
+        return true;
+    }
+    bool RunCommandsDisabled() const {
+        for (const char* name : {"addFilesButton", "clearButton", "removeButton", "buildButton", "addFolderButton"}) {
+            if (Button(name)->isEnabled()) return false;
+        }
+        return true;
+    }
+    bool WaitForIdle() { return WaitUntil([this] { return !dialog->IsRunning(); }); }
+
+    TempDir temp;
+};
+
+TEST_F(BuildTest, AnEmptyListStartsNothing) {
+    Open();
+    Button("buildButton")->click();
+    EXPECT_EQ(prompts.PromptCount(), 0);
+    EXPECT_FALSE(dialog->IsRunning());
+    EXPECT_TRUE(RunCommandsEnabled());
+}
+
+TEST_F(BuildTest, CancelInTheWarningBoxKeepsTheExistingFile) {
+    Open();
+    ListJpegs(1);
+    const QString target = Path("existing.pdf");
+    WriteFile(target.toStdString(), "keep me");
+    prompts.saveAnswers.push_back(target);
+    prompts.messageAnswers.push_back(QMessageBox::Cancel);
+    Button("buildButton")->click();
+
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].caption, "Warning");
+    EXPECT_EQ(prompts.messages[0].text, target + " already exists. Do you want to replace it?");
+    EXPECT_EQ(prompts.messages[0].icon, QMessageBox::Question);
+    EXPECT_EQ(prompts.messages[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_FALSE(dialog->IsRunning());
+    EXPECT_EQ(ReadFile(target.toStdString()), "keep me");
+
+    // The next save dialog offers the file chosen last.
+    Button("buildButton")->click();
+    ASSERT_EQ(prompts.saveOffers.size(), 2u);
+    EXPECT_EQ(prompts.saveOffers[1], target);
+}
+
+TEST_F(BuildTest, ARunWritesOnePdfWithProgressAndGreyedCommands) {
+    Open();
+    ListJpegs(3);
+    Edit("titleEdit")->setText("Three pictures");
+    const QString target = Path("out.pdf");
+    prompts.saveAnswers.push_back(target);
+
+    std::vector<std::pair<int, int>> ranges;
+    std::vector<int> positions;
+    std::vector<bool> greyed;
+    std::vector<bool> orderButtonsEnabled;
+    QObject::connect(dialog.get(), &app::CQuorvelDlg::progressRangeSet, [&](int low, int high) {
+        ranges.emplace_back(low, high);
+        // A second Build PDF while the run goes on starts nothing.
+        dialog->OnBuildPdf();
+    });
+    QObject::connect(dialog.get(), &app::CQuorvelDlg::progressPositionSet, [&](int position) {
+        positions.push_back(position);
+        greyed.push_back(RunCommandsDisabled());
+        orderButtonsEnabled.push_back(Button("sortAscendingButton")->isEnabled() &&
+                                      Button("moveLastButton")->isEnabled());
+    });
+
+    Button("buildButton")->click();
+    EXPECT_TRUE(RunCommandsDisabled());  // greyed before the worker does anything
+    ASSERT_TRUE(WaitForIdle());
+
+    EXPECT_TRUE(prompts.messages.empty());  // a new file: no Warning box
+    EXPECT_EQ(prompts.saveOffers.size(), 1u);
+    EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{0, 2}}));
+    EXPECT_EQ(positions, (std::vector<int>{1, 2, 3, 0}));
+    EXPECT_EQ(greyed, std::vector<bool>(4, true));
+    EXPECT_EQ(orderButtonsEnabled, std::vector<bool>(4, true));
+    EXPECT_TRUE(RunCommandsEnabled());
+    EXPECT_EQ(Find<QProgressBar>("progressBar")->value(), 0);
+
+    std::string check;
+    EXPECT_TRUE(QpdfCheck(target.toStdString(), &check)) << check;
+    EXPECT_EQ(PdfPageCount(target.toStdString()), 3);
+    EXPECT_NE(ReadFile(target.toStdString()).find("Three pictures"), std::string::npos);
+}
+
+TEST_F(BuildTest, OnePdfPerImageWritesIntoTheChosenFolder) {
+    Open();
+    ListJpegs(2);
+    Find<QRadioButton>("pdfPerImageRadio")->setChecked(true);
+    Edit("outputFolderEdit")->setText(QString::fromStdString(temp.Path()));
+    Button("buildButton")->click();
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(prompts.PromptCount(), 0);
+    for (const char* name : {"image0.pdf", "image1.pdf"}) {
+        std::string check;
+        EXPECT_TRUE(QpdfCheck(temp.File(name), &check)) << name << check;
+    }
+}
+
+// An empty or missing folder is reported once, before anything runs.
+TEST_F(BuildTest, OnePdfPerImageRefusesAnEmptyOrMissingFolder) {
+    Open();
+    ListJpegs(3);
+    Find<QRadioButton>("pdfPerImageRadio")->setChecked(true);
+    for (const QString& folder : {QString(""), QString("   "), Path("no-such-folder")}) {
+        prompts.messages.clear();
+        Edit("outputFolderEdit")->setText(folder);
+        Button("buildButton")->click();
+        EXPECT_FALSE(dialog->IsRunning()) << folder.toStdString();
+        ASSERT_EQ(prompts.messages.size(), 1u) << folder.toStdString();
+        EXPECT_TRUE(prompts.messages[0].text.contains("\"Save PDF to\"")) << prompts.messages[0].text.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path("no-such-folder")));
+}
+
+TEST_F(BuildTest, AFileThatCannotBeCreatedIsReportedWhileTheWorkerWaits) {
+    Open();
+    ListJpegs(2);
+    const QString target = Path("missing-folder/out.pdf");
+    prompts.saveAnswers.push_back(target);
+    bool greyedDuringBox = false;
+    prompts.onMessage = [&] { greyedDuringBox = RunCommandsDisabled() && dialog->IsRunning(); };
+    Button("buildButton")->click();
+    ASSERT_TRUE(WaitForIdle());
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].caption, "Error");
+    EXPECT_EQ(prompts.messages[0].text, "Cannot create file " + target);
+    EXPECT_EQ(prompts.messages[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(greyedDuringBox);
+    EXPECT_TRUE(RunCommandsEnabled());
+}
+
+TEST_F(BuildTest, ClosingDuringARunAsksThenStopsWithAValidPdfAndSavesTheSettings) {
+    Open();
+    ListJpegs(5);
+    Edit("titleEdit")->setText("Stopped early");
+    const QString target = Path("partial.pdf");
+    prompts.saveAnswers.push_back(target);
+    bool closeRefused = false;
+    QObject::connect(dialog.get(), &app::CQuorvelDlg::progressPositionSet, [&](int position) {
+        if (position != 1) return;
+        // "No" keeps the window and the run; "Yes" stops after the current file.
+        prompts.messageAnswers = {QMessageBox::No, QMessageBox::Yes};
+        closeRefused = !dialog->close();
+        dialog->close();
+    });
+    Button("buildButton")->click();
+    ASSERT_TRUE(WaitUntil([this] { return !dialog->isVisible(); }));
+
+    EXPECT_TRUE(closeRefused);
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_FALSE(dialog->IsRunning());
+    std::string check;
+    EXPECT_TRUE(QpdfCheck(target.toStdString(), &check)) << check;
+    EXPECT_EQ(PdfPageCount(target.toStdString()), 1);
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Quorvel", "Common");
+    EXPECT_EQ(store.value("Title").toString(), "Stopped early");
+}
+
+}  // namespace
+}  // namespace quorvel::test
