@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QStyle>
+#include <QFontMetrics>
 #include <algorithm>
 
 #include "app/CAboutDlg.h"
@@ -251,10 +253,17 @@ void CQuorvelDlg::InitDialog() {
 
     outputFolder_ = Settings::Defaults().path;
 
+    // Columns of 320, 60 and 100 pixels, wider where the font in use needs more room for a
+    // heading with its sort mark or for a date.
     fileList_->setHeaderLabels({"File Name", "File Size", "Modified"});
-    fileList_->setColumnWidth(CListCtrlEx::NameColumn, 320);
-    fileList_->setColumnWidth(CListCtrlEx::SizeColumn, 60);
-    fileList_->setColumnWidth(CListCtrlEx::ModifiedColumn, 100);
+    const QFontMetrics metrics(fileList_->font());
+    const int margin = fileList_->style()->pixelMetric(QStyle::PM_HeaderMargin);
+    const auto heading = [&](const char* text) { return metrics.horizontalAdvance(text) + 3 * margin + 9 + 2; };
+    fileList_->setColumnWidth(CListCtrlEx::NameColumn, std::max(320, heading("File Name")));
+    fileList_->setColumnWidth(CListCtrlEx::SizeColumn, std::max(60, heading("File Size")));
+    fileList_->setColumnWidth(CListCtrlEx::ModifiedColumn,
+                              std::max({100, heading("Modified"),
+                                        metrics.horizontalAdvance("0000-00-00:00:00:00") + 4 * margin}));
 
     struct ButtonIcon {
         CIconButton* button;

@@ -113,9 +113,12 @@ TEST_F(DialogLayoutTest, EveryControlSitsWhereTheLayoutPutsItWithItsText) {
     EXPECT_EQ(List().headerItem()->text(0), "File Name");
     EXPECT_EQ(List().headerItem()->text(1), "File Size");
     EXPECT_EQ(List().headerItem()->text(2), "Modified");
-    EXPECT_EQ(header->sectionSize(0), 320);
-    EXPECT_EQ(header->sectionSize(1), 60);
-    EXPECT_EQ(header->sectionSize(2), 100);
+    // 320, 60 and 100 pixels, or more where the font needs it for a date.
+    EXPECT_GE(header->sectionSize(0), 320);
+    EXPECT_GE(header->sectionSize(1), 60);
+    EXPECT_GE(header->sectionSize(2), 100);
+    EXPECT_LT(header->sectionSize(0), 400);
+    EXPECT_GT(header->sectionSize(2), List().fontMetrics().horizontalAdvance("2009-03-14:09:26:53"));
     EXPECT_FALSE(dialog->windowIcon().isNull());
 }
 
@@ -179,17 +182,25 @@ TEST_F(DialogLayoutTest, EnterAndEscapeDoNotEndTheProgram) {
     Open();
     QApplication::setActiveWindow(dialog.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
-    Edit("titleEdit")->setFocus();
     Edit("titleEdit")->setText("typed");
-    for (QWidget* target : {static_cast<QWidget*>(Edit("titleEdit")), static_cast<QWidget*>(&List())}) {
+    QWidget* targets[] = {Edit("titleEdit"), &List(), Find<QComboBox>("bookmarksCombo")->lineEdit()};
+    for (QWidget* target : targets) {
+        // A button that had the focus before must not become the target of Enter.
+        Button("addFilesButton")->setFocus();
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Return);
         QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
         QTest::keyClick(target, Qt::Key_Escape);
     }
-    QCoreApplication::processEvents();
+    QTest::qWait(300);
     EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(prompts.PromptCount(), 0);
     EXPECT_FALSE(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quorvel", "Common").contains("Title"));
+
+    // Enter on a focused button presses that button.
+    Button("addFilesButton")->setFocus();
+    QTest::keyClick(Button("addFilesButton"), Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return prompts.openTitles.size() == 1; }, 2000));
 }
 
 // Opens `trigger`'s modal window, notes its class and closes it.

@@ -2,13 +2,29 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
 namespace quorvel::app {
 
-CIconButton::CIconButton(QWidget* parent) : QPushButton(parent) {}
+CIconButton::CIconButton(QWidget* parent) : QPushButton(parent) {
+    // No default-button role: Enter in a text field of the dialog must not press a button that
+    // once had the focus. Enter on the focused button itself still presses it (keyPressEvent).
+    setAutoDefault(false);
+    setDefault(false);
+}
+
+void CIconButton::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        animateClick();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
 
 void CIconButton::SetIcon(const QIcon& iconIn, const QIcon& iconOut, int width, int height) {
     iconIn_ = iconIn;

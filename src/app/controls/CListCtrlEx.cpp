@@ -180,9 +180,14 @@ void CListCtrlEx::WriteRow(int row, const Row& content) {
 
 void CListCtrlEx::SwapRows(int a, int b) {
     if (a == b || a < 0 || b < 0 || a >= RowCount() || b >= RowCount()) return;
+    const int current = currentItem() ? indexOfTopLevelItem(currentItem()) : -1;
     const Row first = ReadRow(a);
     WriteRow(a, ReadRow(b));
     WriteRow(b, first);
+    // The keyboard's current row travels with its row too.
+    if (current == a || current == b) {
+        setCurrentItem(topLevelItem(current == a ? b : a), 0, QItemSelectionModel::NoUpdate);
+    }
 }
 
 void CListCtrlEx::MoveRowUp(int row, int count) {
