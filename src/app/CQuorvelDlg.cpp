@@ -559,7 +559,9 @@ void CQuorvelDlg::closeEvent(QCloseEvent* event) {
             SaveSettings();
             closeAfterRun_ = true;
             worker_->RequestStop();
-            // The window goes when the worker has finished the current file and the PDF.
+            // The window goes when the worker has finished the current file and the PDF; its
+            // controls rest meanwhile (a message box the worker still shows is a window of its
+            // own and stays usable).
             setEnabled(false);
             return;
         }

@@ -1,5 +1,6 @@
 // Build PDF: what starts a run and what does not, a real run on the worker thread with its
 // progress and greyed commands, the run's error box, and closing the window during a run.
+#include <QDir>
 #include <QFile>
 #include <QProgressBar>
 #include <QSettings>
@@ -184,6 +185,28 @@ TEST_F(BuildTest, ClosingDuringARunAsksThenStopsWithAValidPdfAndSavesTheSettings
     EXPECT_EQ(PdfPageCount(target.toStdString()), 1);
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Quorvel", "Common");
     EXPECT_EQ(store.value("Title").toString(), "Stopped early");
+}
+
+// One PDF per image: the file being converted when the window is closed is finished, with the
+// error box it brings, and no other file is started.
+TEST_F(BuildTest, ClosingInOnePdfPerImageModeFinishesTheCurrentFileOnly) {
+    Open();
+    ListJpegs(3);
+    Find<QRadioButton>("pdfPerImageRadio")->setChecked(true);
+    Edit("outputFolderEdit")->setText(QString::fromStdString(temp.Path()));
+    QObject::connect(dialog.get(), &app::CQuorvelDlg::progressPositionSet, [&](int position) {
+        if (position != 1) return;
+        // The first PDF is written but can no longer be put in place.
+        ASSERT_TRUE(QDir().mkdir(Path("image0.pdf")));
+        prompts.messageAnswers = {QMessageBox::Yes};
+        dialog->close();
+    });
+    Button("buildButton")->click();
+    ASSERT_TRUE(WaitUntil([this] { return !dialog->isVisible(); }));
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[1].caption, "Error");
+    EXPECT_TRUE(prompts.messages[1].text.endsWith("image0.pdf")) << prompts.messages[1].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("image1.pdf")));  // stopped after the current file
 }
 
 }  // namespace
