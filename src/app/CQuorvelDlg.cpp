@@ -393,9 +393,11 @@ void CQuorvelDlg::OnAddFolder() {
     if (folder.isEmpty()) return;
     // The image files of this folder, not of its subfolders. Only the extension test ignores
     // case: the paths keep their case, which names the files on a case-sensitive file system.
+    // Pipes, sockets and devices are left out: reading one could wait forever. Entries come in
+    // name order, letter case aside.
     const QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                    QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries) {
         if (HasImageExtension(entry.fileName())) {
             fileList_->AddFile(QDir::toNativeSeparators(dir.filePath(entry.fileName())));

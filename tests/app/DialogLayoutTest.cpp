@@ -203,6 +203,7 @@ TEST_F(DialogLayoutTest, EnterAndEscapeDoNotEndTheProgram) {
     EXPECT_TRUE(WaitUntil([&] { return prompts.openTitles.size() == 1; }, 2000));
 }
 
+#ifndef Q_OS_WIN  // Windows builds put About in the system menu instead
 // Opens `trigger`'s modal window, notes its class and closes it.
 QString ModalOpenedBy(const std::function<void()>& trigger) {
     QString found;
@@ -230,6 +231,7 @@ TEST_F(DialogLayoutTest, AboutIsInTheContextMenuAndOnF1) {
     EXPECT_EQ(ModalOpenedBy([&] { QTest::keyClick(Edit("titleEdit"), Qt::Key_F1); }), "quorvel::app::CAboutDlg");
     EXPECT_TRUE(dialog->isVisible());
 }
+#endif
 
 TEST_F(DialogLayoutTest, MnemonicsPressTheIconOnlyButtons) {
     Open();
