@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -17,7 +18,6 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QStyle>
-#include <QFontMetrics>
 #include <algorithm>
 
 #include "app/CAboutDlg.h"
