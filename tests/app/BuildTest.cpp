@@ -1,6 +1,5 @@
 // Build PDF: what starts a run and what does not, a real run on the worker thread with its
 // progress and greyed commands, the run's error box, and closing the window during a run.
-#include <QDir>
 #include <QFile>
 #include <QProgressBar>
 #include <QSettings>
@@ -187,26 +186,24 @@ TEST_F(BuildTest, ClosingDuringARunAsksThenStopsWithAValidPdfAndSavesTheSettings
     EXPECT_EQ(store.value("Title").toString(), "Stopped early");
 }
 
-// One PDF per image: the file being converted when the window is closed is finished, with the
-// error box it brings, and no other file is started.
-TEST_F(BuildTest, ClosingInOnePdfPerImageModeFinishesTheCurrentFileOnly) {
+// One PDF per image: closing after the first file keeps its PDF and starts no other file.
+TEST_F(BuildTest, ClosingInOnePdfPerImageModeStopsAfterTheCurrentFile) {
     Open();
     ListJpegs(3);
     Find<QRadioButton>("pdfPerImageRadio")->setChecked(true);
     Edit("outputFolderEdit")->setText(QString::fromStdString(temp.Path()));
     QObject::connect(dialog.get(), &app::CQuorvelDlg::progressPositionSet, [&](int position) {
         if (position != 1) return;
-        // The first PDF is written but can no longer be put in place.
-        ASSERT_TRUE(QDir().mkdir(Path("image0.pdf")));
         prompts.messageAnswers = {QMessageBox::Yes};
         dialog->close();
     });
     Button("buildButton")->click();
     ASSERT_TRUE(WaitUntil([this] { return !dialog->isVisible(); }));
-    ASSERT_EQ(prompts.messages.size(), 2u);
-    EXPECT_EQ(prompts.messages[1].caption, "Error");
-    EXPECT_TRUE(prompts.messages[1].text.endsWith("image0.pdf")) << prompts.messages[1].text.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(Path("image1.pdf")));  // stopped after the current file
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    std::string check;
+    EXPECT_TRUE(QpdfCheck(temp.File("image0.pdf"), &check)) << check;
+    EXPECT_FALSE(QFileInfo::exists(Path("image1.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(Path("image2.pdf")));
 }
 
 }  // namespace
