@@ -3,7 +3,8 @@
 //  * OnePdf: every file's pages go into options.outputPath;
 //  * PdfPerImage: each file becomes outputFolder + "/" + base name + ".pdf" (only the last
 //    extension is dropped); a file that gives no page produces no PDF.
-// Progress: SetRange(0, n - 1), then SetPosition(i + 1) after file i, then SetPosition(0).
+// Progress: SetRange(0, n - 1), then SetPosition(i + 1) after file i (in PdfPerImage mode only for
+// files whose PDF could be created), then SetPosition(0).
 // The list is read live: its count again before each file, entry i when it is reached.
 #include <atomic>
 

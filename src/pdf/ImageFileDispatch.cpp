@@ -2,6 +2,9 @@
 // long forms .jpeg and .tiff too) and adds the pages the source completes.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPage.h"
@@ -31,7 +34,13 @@ bool PdfDocument::AddImageFile(const std::string& path) {
     const std::int32_t before = imageCount_;
     const std::string ext = LowerExtension(path);
     bool result = false;
-    if (ext == ".tif" || ext == ".tiff") {
+    // Only regular files are read: opening a pipe or a device could block the run forever.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        Fail(std::string("cannot be read: ") + std::strerror(errno));
+    } else if (!S_ISREG(status.st_mode)) {
+        Fail(S_ISDIR(status.st_mode) ? "it is a folder, not an image file" : "it is not a regular file");
+    } else if (ext == ".tif" || ext == ".tiff") {
         result = AddTiffFile(path);
     } else if (ext == ".jpg" || ext == ".jpeg") {
         result = AddJpegFile(path);

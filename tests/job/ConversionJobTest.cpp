@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 
 #include "job/ConversionJob.h"
 #include "platform/FileList.h"
@@ -258,6 +259,29 @@ TEST(ConversionJob, ParallelPdfPerImageWritesTheSameFilesAsASerialRun) {
     EXPECT_EQ(results[0].size(), 12u);
     EXPECT_EQ(results[0], results[1]);
     EXPECT_NE(results[1]["in3.pdf"].find("/Width 99"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+TEST(ConversionJob, InputsThatAreNotRegularFilesGiveNoPageAndDoNotBlock) {
+    test::TempDir dir;
+    const std::string pipe = dir.File("pipe.jpg");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directory(dir.File("folder.png"));
+    test::WriteTestJpeg(dir.File("a.jpg"), test::JpegSpec{});
+    VectorFileList files({pipe, dir.File("folder.png"), dir.File("a.jpg")});
+    RecordingProgress progress;
+    RecordingReporter reporter;
+    NullTrace trace;
+    ConversionOptions options;
+    options.outputPath = dir.File("out.pdf");
+    EXPECT_TRUE(ConversionJob(reporter, trace).Run(options, files, progress));
+    EXPECT_EQ(reporter.noPage, (std::vector<std::string>{pipe, dir.File("folder.png")}));
+    EXPECT_EQ(test::PdfPageCount(options.outputPath), 1);
 }
 
 }  // namespace
