@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer) into
+# build-fuzz/ and runs one of them.
+#
+#   tests/fuzz/run.sh ROUTE [SECONDS] [libFuzzer options...]
+#
+# ROUTE is jpeg, png, tiff, bmp or jbig2; SECONDS (default 600) bounds the run. The corpus grows
+# in build-fuzz/corpus/ROUTE (seeded from tests/data); an input that fails lands in
+# build-fuzz/crashes/ROUTE/ — copy it to tests/fuzz-regressions/ROUTE/ once fixed, and ctest
+# replays it from then on. Fuzzing is not part of the test command.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+route="${1:?usage: tests/fuzz/run.sh jpeg|png|tiff|bmp|jbig2 [SECONDS] [options...]}"
+seconds="${2:-600}"
+shift $(( $# >= 2 ? 2 : 1 ))
+
+if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO="sudo"
+  $SUDO apt-get install -y -qq clang libclang-rt-14-dev
+fi
+if [[ ! -f build-fuzz/build.ninja ]]; then
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
+    -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_GUI=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+fi
+cmake --build build-fuzz --target "fuzz-$route"
+
+corpus="build-fuzz/corpus/$route"
+crashes="build-fuzz/crashes/$route"
+mkdir -p "$corpus" "$crashes"
+seed() { for f in "$@"; do [[ -f "$f" ]] && cp -n "$f" "$corpus/" || true; done; }
+case "$route" in
+  jpeg) seed tests/data/corpus/jpeg/* tests/data/corpus/bad/*.jpg tests/data/samples/*.jpg tests/data/golden/*.jpg ;;
+  png) seed tests/data/corpus/png/* tests/data/corpus/bad/*.png ;;
+  tiff) seed tests/data/corpus/tiff/* tests/data/corpus/bad/*.tif* ;;
+  bmp) seed tests/data/corpus/bmp/* tests/data/corpus/bad/*.bmp ;;
+  jbig2)
+    # Width, height (two bytes each), mode byte, then the fill: noise, runs, a pattern.
+    printf '\x00\x40\x00\x20\x00\x5a\xc3\x0f\xf0' >"$corpus/noise-64x32"
+    printf '\x01\x00\x00\x80\x01\x10\x02\x30\x01\x50\x08\x02' >"$corpus/runs-256x128"
+    printf '\x00\x21\x00\x21\x06\xff\x00\x81\x42\x24\x18' >"$corpus/padded-33x33" ;;
+  *) echo "unknown route $route" >&2; exit 2 ;;
+esac
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$PWD/scripts/asan.supp"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+exec "build-fuzz/tests/fuzz/fuzz-$route" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+  -print_final_stats=1 -artifact_prefix="$crashes/" "$@" "$corpus"
