@@ -12,7 +12,8 @@
 //   tiff-g4/      the same pages as CCITT Group 4
 //   tiff-gray/    one A4 300 dpi 8-bit gray TIFF of 20 pages, LZW
 //   tiff-rgb/     one A4 300 dpi 24-bit RGB TIFF of 20 pages, LZW
-//   tiny/         one 8 x 8 JPEG (the scale measurement links it many times)
+//   scale-1000/, scale-10000/  1,000 and 10,000 names (hard links) of one 8 x 8 JPEG, for the
+//                 memory of a one-PDF run over many small inputs
 //
 // --quick makes fewer files and pages (the same pictures, so the timings stay comparable per
 // page). Built by bench/suite.sh with g++ against libjpeg, libpng and libtiff.
@@ -396,7 +397,7 @@ int main(int argc, char** argv) {
     TIFFSetWarningHandler(nullptr);
 
     for (const char* group : {"jpeg", "png-rgb", "png-rgba", "png-palette", "bmp", "tiff-bilevel", "tiff-g4",
-                              "tiff-gray", "tiff-rgb", "tiny"}) {
+                              "tiff-gray", "tiff-rgb", "scale-1000", "scale-10000"}) {
         fs::create_directories(root / group);
     }
     for (int i = 0; i < photos; ++i) {
@@ -413,7 +414,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bilevel TIFFs done\n");
     WriteTiff(root / "tiff-gray" / "pages.tif", colourPages, 8, COMPRESSION_LZW);
     WriteTiff(root / "tiff-rgb" / "pages.tif", colourPages, 24, COMPRESSION_LZW);
-    WriteJpeg(root / "tiny" / "tiny.jpg", Photo(8, 8, 99), 8, 8);
+    const fs::path tiny = root / "scale-10000" / "00001.jpg";
+    WriteJpeg(tiny, Photo(8, 8, 99), 8, 8);
+    for (int i = 2; i <= 10000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%05d.jpg", i);
+        fs::remove(root / "scale-10000" / name);
+        fs::create_hard_link(tiny, root / "scale-10000" / name);
+    }
+    for (int i = 1; i <= 1000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%05d.jpg", i);
+        fs::remove(root / "scale-1000" / name);
+        fs::create_hard_link(tiny, root / "scale-1000" / name);
+    }
     std::fprintf(stderr, "corpus written to %s\n", root.c_str());
     return 0;
 }

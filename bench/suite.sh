@@ -1,0 +1,264 @@
+#!/usr/bin/env bash
+# The benchmark suite: quorvel-cli side by side with the copy limit (cat of the same files) and the
+# peer tools img2pdf, tiff2pdf and ImageMagick's convert, on a generated corpus, in one run.
+#
+#   bench/suite.sh [--quick] [--runs N] [--corpus DIR] [--only GROUP...]
+#
+# The corpus (bench/make-corpus.cpp, deterministic) is written to DIR (default /tmp/quorvel-bench,
+# outside the repository) once and reused while the generator and the mode are unchanged. Every
+# command runs N times (default 3) under /usr/bin/time; the table shows the medians of wall time
+# and CPU time (user + system), the median peak resident memory, the output size, and Quorvel's
+# wall time as a multiple of each peer's. A peer that refuses an input (exit status not 0, or no
+# output) shows "refused". Then the targets, the one-PDF-per-image speed-up of -j, and the memory
+# of a one-PDF run over 1,000 and 10,000 small inputs.
+#
+# Debian's ImageMagick forbids writing PDF by policy and caps its pixel cache at 1 GiB of disk;
+# convert runs in a private mount namespace where a bench policy (PDF allowed, larger caches) is
+# bound over the system one, so nothing on the machine changes. Without root it shows "refused".
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo="$PWD"
+
+corpus=/tmp/quorvel-bench
+runs=3
+quick=""
+only=()
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --quick) quick="--quick" ;;
+    --runs) runs="$2"; shift ;;
+    --corpus) corpus="$2"; shift ;;
+    --only) shift; while [[ $# -gt 0 && "$1" != --* ]]; do only+=("$1"); shift; done; continue ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+# --- Tools --------------------------------------------------------------------------------------
+need=()
+for p in img2pdf libtiff-tools imagemagick hyperfine time g++ libjpeg62-turbo-dev libpng-dev libtiff-dev qpdf; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+done
+if [[ ${#need[@]} -gt 0 ]]; then
+  SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO="sudo"
+  $SUDO apt-get update -qq && $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+scripts/build.sh build >/dev/null
+cli="$repo/build/quorvel-cli"
+convert_bin=/usr/bin/convert  # /usr/local/bin/convert may be a stand-in
+
+# --- Corpus -------------------------------------------------------------------------------------
+mkdir -p "$corpus"
+stamp="$(sha256sum bench/make-corpus.cpp | cut -c1-16)${quick:+-quick}"
+if [[ "$(cat "$corpus/.stamp" 2>/dev/null)" != "$stamp" ]]; then
+  echo "Generating the corpus in $corpus ${quick:+(quick)} ..." >&2
+  rm -rf "${corpus:?}"/*
+  g++ -O2 -std=c++20 -o "$corpus/.make-corpus" bench/make-corpus.cpp -ljpeg -lpng -ltiff
+  "$corpus/.make-corpus" "$corpus" $quick
+  echo "$stamp" >"$corpus/.stamp"
+fi
+out="$corpus/.out"
+rm -rf "$out"; mkdir -p "$out"
+
+# ImageMagick's bench policy.
+impolicy="$corpus/.im-policy.xml"
+cat >"$impolicy" <<'EOF'
+<policymap>
+  <policy domain="coder" rights="read|write" pattern="PDF" />
+  <policy domain="resource" name="memory" value="4GiB"/>
+  <policy domain="resource" name="map" value="8GiB"/>
+  <policy domain="resource" name="disk" value="16GiB"/>
+  <policy domain="resource" name="area" value="4GP"/>
+</policymap>
+EOF
+im_convert() {
+  unshare -m sh -c 'mount --bind "$0" /etc/ImageMagick-6/policy.xml && exec "$@"' "$impolicy" "$convert_bin" "$@"
+}
+
+# --- Measuring ----------------------------------------------------------------------------------
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# measure NAME OUTPUT COMMAND...: runs the command $runs times; sets m_wall, m_cpu, m_rss (MiB),
+# m_size (MiB), or m_wall=refused with m_why.
+measure() {
+  local name="$1" output="$2"; shift 2
+  local walls=() cpus=() rsses=() t="$out/.time" log="$out/.log"
+  m_why=""
+  for ((i = 0; i < runs; i++)); do
+    rm -rf "$output"
+    if ! /usr/bin/time -f "%e %U %S %M" -o "$t" "$@" >"$log" 2>&1 || [[ ! -s "$output" ]]; then
+      m_wall=refused; m_cpu=""; m_rss=""; m_size=""
+      m_why="$(grep -v '^Command exited' "$log" | head -c 300 | tr '\n' ' ')"
+      return 0
+    fi
+    read -r wall user sys rss <"$t"
+    walls+=("$wall"); cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')"); rsses+=("$rss")
+  done
+  m_wall=$(printf '%s\n' "${walls[@]}" | median)
+  m_cpu=$(printf '%s\n' "${cpus[@]}" | median)
+  m_rss=$(printf '%s\n' "${rsses[@]}" | median | awk '{ printf "%.1f", $1 / 1024 }')
+  m_size=$(du -sb "$output" | awk '{ printf "%.2f", $1 / 1048576 }')
+}
+
+table=()      # rows of the results table
+targets=()    # rows of the targets table
+notes=()
+declare -A wall cpu rss
+
+row() {  # group tool
+  local group="$1" tool="$2" ratio="–"
+  if [[ "$tool" != quorvel* && "$m_wall" != refused && -n "${wall[$group/quorvel]:-}" && "${wall[$group/quorvel]}" != refused ]]; then
+    ratio=$(awk -v q="${wall[$group/quorvel]}" -v p="$m_wall" 'BEGIN { if (p > 0) printf "%.2f×", q / p; else print "–" }')
+  fi
+  if [[ "$m_wall" == refused ]]; then
+    table+=("| $group | $tool | refused | | | | |")
+    notes+=("$tool on $group: ${m_why:-no output}")
+  else
+    table+=("| $group | $tool | $m_wall | $m_cpu | $m_rss | $m_size | $ratio |")
+  fi
+  wall[$group/$tool]="$m_wall"; cpu[$group/$tool]="$m_cpu"; rss[$group/$tool]="$m_rss"
+}
+
+wanted() { [[ ${#only[@]} -eq 0 ]] && return 0; local g; for g in "${only[@]}"; do [[ "$g" == "$1" ]] && return 0; done; return 1; }
+
+# group NAME FOLDER TIFF2PDF-OPTIONS|- : every tool on the files of FOLDER
+group() {
+  local name="$1" folder="$corpus/$2" t2p="$3"
+  wanted "$2" || return 0
+  local files=("$folder"/*)
+  echo "  $name (${#files[@]} files) ..." >&2
+  measure quorvel "$out/q.pdf" "$cli" -q -f -o "$out/q.pdf" "${files[@]}"; row "$name" quorvel
+  if [[ "$2" == tiff-bilevel ]]; then
+    measure quorvel "$out/qj.pdf" "$cli" -q -f --jbig2 -o "$out/qj.pdf" "${files[@]}"; row "$name" "quorvel --jbig2"
+  fi
+  measure cat "$out/cat" sh -c 'cat "$@" >"$0"' "$out/cat" "${files[@]}"; row "$name" cat
+  measure img2pdf "$out/i.pdf" img2pdf -o "$out/i.pdf" "${files[@]}"; row "$name" img2pdf
+  if [[ "$t2p" != - ]]; then
+    local label="tiff2pdf${t2p:+ $t2p}"
+    # shellcheck disable=SC2086
+    measure tiff2pdf "$out/t.pdf" tiff2pdf $t2p -o "$out/t.pdf" "${files[0]}"; row "$name" "$label"
+  fi
+  measure convert "$out/c.pdf" im_convert "${files[@]}" "$out/c.pdf"; row "$name" convert
+}
+
+echo "Timing ($runs runs each) ..." >&2
+group "JPEG" jpeg -
+group "PNG RGB" png-rgb -
+group "PNG palette" png-palette -
+group "PNG RGBA" png-rgba -
+group "BMP 24-bit" bmp -
+group "TIFF bilevel" tiff-bilevel ""
+group "TIFF Group 4" tiff-g4 ""
+group "TIFF gray LZW" tiff-gray "-z"
+group "TIFF RGB LZW" tiff-rgb "-j -q 80"
+
+# --- Targets ------------------------------------------------------------------------------------
+target() {  # description group peer-tool limit-factor
+  local text="$1" group="$2" peer="$3" factor="$4"
+  local q="${wall[$group/quorvel]:-}" p="${wall[$group/$peer]:-}"
+  [[ -z "$q" || -z "$p" ]] && return 0
+  if [[ "$q" == refused || "$p" == refused ]]; then
+    targets+=("| $text | – | not measured ($group: ${q/refused/quorvel refused} / $p) |"); return 0
+  fi
+  local ratio verdict
+  ratio=$(awk -v q="$q" -v p="$p" 'BEGIN { printf "%.2f", q / p }')
+  verdict=$(awk -v r="$ratio" -v f="$factor" 'BEGIN { print (r <= f) ? "met" : "**missed**" }')
+  targets+=("| $text | ${ratio}× | $verdict |")
+}
+memory_target() {  # group
+  local group="$1" q="${rss[$1/quorvel]:-}" lowest="" who="" key tool
+  [[ -z "$q" || "$q" == "" ]] && return 0
+  for key in "${!rss[@]}"; do
+    [[ "$key" != "$group/"* ]] && continue
+    tool="${key#"$group/"}"
+    [[ "$tool" == quorvel* || "$tool" == cat || -z "${rss[$key]}" ]] && continue
+    if [[ -z "$lowest" ]] || awk -v a="${rss[$key]}" -v b="$lowest" 'BEGIN { exit !(a < b) }'; then lowest="${rss[$key]}"; who="$tool"; fi
+  done
+  [[ -z "$lowest" ]] && return 0
+  local verdict
+  verdict=$(awk -v q="$q" -v l="$lowest" 'BEGIN { print (q < l) ? "met" : "**missed**" }')
+  targets+=("| $group: peak memory below the lowest peer's ($who $lowest MiB) | $q MiB | $verdict |")
+}
+target "JPEG: at most 2× cat" "JPEG" cat 2
+target "PNG RGB: at most 2× cat" "PNG RGB" cat 2
+target "PNG palette: at most 2× cat" "PNG palette" cat 2
+target "PNG RGBA: at most ½ of convert" "PNG RGBA" convert 0.5
+target "BMP: at most ½ of convert" "BMP 24-bit" convert 0.5
+target "Bilevel pages to Group 4: no slower than tiff2pdf" "TIFF bilevel" tiff2pdf 1
+if [[ -n "${rss[TIFF bilevel/quorvel]:-}" ]]; then
+  targets+=("| Bilevel to Group 4: peak memory under 60 MiB | ${rss[TIFF bilevel/quorvel]} MiB | $(awk -v m="${rss[TIFF bilevel/quorvel]}" 'BEGIN { print (m < 60) ? "met" : "**missed**" }') |")
+fi
+target "TIFF gray: no slower than tiff2pdf -z" "TIFF gray LZW" "tiff2pdf -z" 1
+target "TIFF RGB: no slower than tiff2pdf -j -q 80" "TIFF RGB LZW" "tiff2pdf -j -q 80" 1
+for g in "JPEG" "PNG RGB" "PNG palette" "PNG RGBA" "BMP 24-bit" "TIFF bilevel" "TIFF Group 4" "TIFF gray LZW" "TIFF RGB LZW"; do
+  memory_target "$g"
+done
+
+# --- One PDF per image: -j 1 against -j nproc ------------------------------------------------------
+parallel=()
+if wanted per-image; then
+  echo "  one PDF per image ..." >&2
+  files=("$corpus"/jpeg/* "$corpus"/png-rgb/* "$corpus"/png-rgba/* "$corpus"/png-palette/* "$corpus"/bmp/*)
+  n=$(nproc)
+  measure "-j 1" "$out/per1" sh -c 'mkdir -p "$0" && exec "$@"' "$out/per1" "$cli" -q -f -j 1 -d "$out/per1" "${files[@]}"
+  w1="$m_wall"
+  parallel+=("| -j 1 | $m_wall | $m_cpu | $m_rss | $m_size |")
+  measure "-j $n" "$out/pern" sh -c 'mkdir -p "$0" && exec "$@"' "$out/pern" "$cli" -q -f -j "$n" -d "$out/pern" "${files[@]}"
+  parallel+=("| -j $n | $m_wall | $m_cpu | $m_rss | $m_size |")
+  if [[ "$w1" != refused && "$m_wall" != refused ]]; then
+    speedup=$(awk -v a="$w1" -v b="$m_wall" 'BEGIN { printf "%.2f", a / b }')
+    parallel+=("" "Speed-up with -j $n: ${speedup}× (${#files[@]} files, $n cores)")
+  fi
+fi
+
+# --- Scale: memory over many small inputs -------------------------------------------------------------
+scale=()
+if wanted scale; then
+  echo "  1,000 and 10,000 small inputs ..." >&2
+  measure "1000" "$out/s1.pdf" "$cli" -q -f -o "$out/s1.pdf" "$corpus/scale-1000"
+  r1="$m_rss"; scale+=("| 1,000 | $m_wall | $m_cpu | $m_rss | $m_size |")
+  measure "10000" "$out/s10.pdf" "$cli" -q -f -o "$out/s10.pdf" "$corpus/scale-10000"
+  r10="$m_rss"; scale+=("| 10,000 | $m_wall | $m_cpu | $m_rss | $m_size |")
+  if [[ "$r1" != "" && "$r10" != "" ]]; then
+    per=$(awk -v a="$r1" -v b="$r10" 'BEGIN { printf "%.0f", (b - a) * 1048576 / 9000 }')
+    check="qpdf --check: $(qpdf --check "$out/s10.pdf" >/dev/null 2>&1 && echo passed || echo FAILED)"
+    scale+=("" "Growth from 1,000 to 10,000 pages: about $per bytes of peak memory per page ($check on the 10,000-page file).")
+  fi
+fi
+
+# --- Report --------------------------------------------------------------------------------------
+echo
+echo "Quorvel benchmark — $(date -u +%Y-%m-%d), $(nproc) cores, $runs runs each (medians), corpus ${quick:+quick }$corpus"
+echo "Command: bench/suite.sh${quick:+ --quick}${only:+ --only ${only[*]}} --runs $runs"
+echo
+echo "| Group | Tool | Wall s | CPU s | Peak MiB | Output MiB | Quorvel wall ÷ this |"
+echo "|---|---|---:|---:|---:|---:|---:|"
+printf '%s\n' "${table[@]}"
+if [[ ${#targets[@]} -gt 0 ]]; then
+  echo
+  echo "| Target | Measured | |"
+  echo "|---|---:|---|"
+  printf '%s\n' "${targets[@]}"
+fi
+if [[ ${#parallel[@]} -gt 0 ]]; then
+  echo
+  echo "One PDF per image (all JPEG, PNG and BMP files):"
+  echo
+  echo "| Mode | Wall s | CPU s | Peak MiB | Output MiB |"
+  echo "|---|---:|---:|---:|---:|"
+  printf '%s\n' "${parallel[@]}"
+fi
+if [[ ${#scale[@]} -gt 0 ]]; then
+  echo
+  echo "One PDF over many small inputs (8 x 8 JPEGs):"
+  echo
+  echo "| Inputs | Wall s | CPU s | Peak MiB | Output MiB |"
+  echo "|---|---:|---:|---:|---:|"
+  printf '%s\n' "${scale[@]}"
+fi
+if [[ ${#notes[@]} -gt 0 ]]; then
+  echo
+  echo "Refusals:"
+  printf -- '- %s\n' "${notes[@]}"
+fi
