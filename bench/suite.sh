@@ -72,9 +72,10 @@ cat >"$impolicy" <<'EOF'
   <policy domain="resource" name="area" value="4GP"/>
 </policymap>
 EOF
-im_convert() {
-  unshare -m sh -c 'mount --bind "$0" /etc/ImageMagick-6/policy.xml && exec "$@"' "$impolicy" "$convert_bin" "$@"
-}
+im_convert="$corpus/.im-convert"
+printf '#!/bin/sh\nexec unshare -m sh -c %s %s %s "$@"\n' \
+  "'mount --bind \"\$0\" /etc/ImageMagick-6/policy.xml && exec \"\$@\"'" "$impolicy" "$convert_bin" >"$im_convert"
+chmod +x "$im_convert"
 
 # --- Measuring ----------------------------------------------------------------------------------
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -87,12 +88,17 @@ measure() {
   m_why=""
   for ((i = 0; i < runs; i++)); do
     rm -rf "$output"
-    if ! /usr/bin/time -f "%e %U %S %M" -o "$t" "$@" >"$log" 2>&1 || [[ ! -s "$output" ]]; then
+    local start end status=0
+    start=$(date +%s%N)
+    /usr/bin/time -f "%e %U %S %M" -o "$t" "$@" >"$log" 2>&1 || status=$?
+    end=$(date +%s%N)
+    if [[ $status -ne 0 || ! -s "$output" ]]; then
       m_wall=refused; m_cpu=""; m_rss=""; m_size=""
       m_why="$(grep -v '^Command exited' "$log" | head -c 300 | tr '\n' ' ')"
       return 0
     fi
     read -r wall user sys rss <"$t"
+    wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')  # finer than %e
     walls+=("$wall"); cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')"); rsses+=("$rss")
   done
   m_wall=$(printf '%s\n' "${walls[@]}" | median)
@@ -128,6 +134,7 @@ group() {
   wanted "$2" || return 0
   local files=("$folder"/*)
   echo "  $name (${#files[@]} files) ..." >&2
+  cat "${files[@]}" >/dev/null  # every tool starts from the page cache
   measure quorvel "$out/q.pdf" "$cli" -q -f -o "$out/q.pdf" "${files[@]}"; row "$name" quorvel
   if [[ "$2" == tiff-bilevel ]]; then
     measure quorvel "$out/qj.pdf" "$cli" -q -f --jbig2 -o "$out/qj.pdf" "${files[@]}"; row "$name" "quorvel --jbig2"
@@ -139,7 +146,7 @@ group() {
     # shellcheck disable=SC2086
     measure tiff2pdf "$out/t.pdf" tiff2pdf $t2p -o "$out/t.pdf" "${files[0]}"; row "$name" "$label"
   fi
-  measure convert "$out/c.pdf" im_convert "${files[@]}" "$out/c.pdf"; row "$name" convert
+  measure convert "$out/c.pdf" "$im_convert" "${files[@]}" "$out/c.pdf"; row "$name" convert
 }
 
 echo "Timing ($runs runs each) ..." >&2

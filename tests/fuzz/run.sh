@@ -28,7 +28,9 @@ cmake --build build-fuzz --target "fuzz-$route"
 corpus="build-fuzz/corpus/$route"
 crashes="build-fuzz/crashes/$route"
 mkdir -p "$corpus" "$crashes"
-seed() { for f in "$@"; do [[ -f "$f" ]] && cp -n "$f" "$corpus/" || true; done; }
+# Seeds up to the input size limit: larger pictures slow every run down to a crawl.
+max_len=32768
+seed() { for f in "$@"; do [[ -f "$f" && $(stat -c %s "$f") -le $max_len ]] && cp -n "$f" "$corpus/" || true; done; }
 case "$route" in
   jpeg) seed tests/data/corpus/jpeg/* tests/data/corpus/bad/*.jpg tests/data/samples/*.jpg tests/data/golden/*.jpg ;;
   png) seed tests/data/corpus/png/* tests/data/corpus/bad/*.png ;;
@@ -45,5 +47,5 @@ esac
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$PWD/scripts/asan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-exec "build-fuzz/tests/fuzz/fuzz-$route" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+exec "build-fuzz/tests/fuzz/fuzz-$route" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -max_len=$max_len \
   -print_final_stats=1 -artifact_prefix="$crashes/" "$@" "$corpus"

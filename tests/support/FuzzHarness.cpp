@@ -132,7 +132,7 @@ struct Bilevel {
     std::uint32_t width = 0, height = 0;
     std::size_t stride = 0;
     std::vector<std::uint8_t> bits;
-    int Get(std::int64_t x, std::int64_t y) const {
+    std::uint32_t Get(std::int64_t x, std::int64_t y) const {
         if (x < 0 || y < 0 || x >= width || y >= height) return 0;
         return (bits[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) / 8] >> (7 - x % 8)) & 1;
     }
@@ -141,31 +141,32 @@ struct Bilevel {
     }
 };
 
-// Generic region, template 0, arithmetic coding (6.2.5.7), with the context bit order of the
-// standard's figure: the adaptive pixels read where the segment puts them.
-void DecodeGenericTemplate0(MqDecoder& mq, Bilevel& region, const std::int8_t at[8]) {
+const std::int8_t kNominalAt[8] = {3, -1, -3, -1, 2, -2, -2, -2};
+
+// Generic region, template 0 with the nominal adaptive pixels, arithmetic coding (6.2.5.7), the
+// context's bits in the order of the standard's figure.
+void DecodeGenericTemplate0(MqDecoder& mq, Bilevel& region) {
     std::vector<MqDecoder::Context> contexts(65536);
-    for (std::uint32_t y = 0; y < region.height; ++y) {
-        for (std::uint32_t x = 0; x < region.width; ++x) {
-            const std::int64_t X = x, Y = y;
-            std::uint32_t cx = 0;
-            cx |= region.Get(X - 1, Y) << 0;
-            cx |= region.Get(X - 2, Y) << 1;
-            cx |= region.Get(X - 3, Y) << 2;
-            cx |= region.Get(X - 4, Y) << 3;
-            cx |= region.Get(X + at[0], Y + at[1]) << 4;
-            cx |= region.Get(X + 2, Y - 1) << 5;
-            cx |= region.Get(X + 1, Y - 1) << 6;
-            cx |= region.Get(X + 0, Y - 1) << 7;
-            cx |= region.Get(X - 1, Y - 1) << 8;
-            cx |= region.Get(X - 2, Y - 1) << 9;
-            cx |= region.Get(X + at[2], Y + at[3]) << 10;
-            cx |= region.Get(X + at[4], Y + at[5]) << 11;
-            cx |= region.Get(X + 1, Y - 2) << 12;
-            cx |= region.Get(X + 0, Y - 2) << 13;
-            cx |= region.Get(X - 1, Y - 2) << 14;
-            cx |= region.Get(X + at[6], Y + at[7]) << 15;
-            if (mq.Decode(contexts[cx])) region.Set(x, y);
+    {
+        // The nominal adaptive pixels make the neighbours of each row one run of bits:
+        //   two rows up  x-2 .. x+2 -> bits 15 .. 11
+        //   one row up   x-3 .. x+3 -> bits 10 .. 4
+        //   this row     x-4 .. x-1 -> bits 3 .. 0
+        // so three shift registers, one per row, give the context a pixel at a time.
+        const std::int64_t w = region.width;
+        for (std::uint32_t y = 0; y < region.height; ++y) {
+            const std::int64_t Y = y;
+            std::uint32_t r2 = 0, r1 = 0, r0 = 0;
+            for (std::int64_t k = -2; k <= 2; ++k) r2 = (r2 << 1) | region.Get(k, Y - 2);
+            for (std::int64_t k = -3; k <= 3; ++k) r1 = (r1 << 1) | region.Get(k, Y - 1);
+            for (std::int64_t x = 0; x < w; ++x) {
+                const std::uint32_t cx = (r2 << 11) | (r1 << 4) | r0;
+                const int bit = mq.Decode(contexts[cx]);
+                if (bit) region.Set(static_cast<std::uint32_t>(x), y);
+                r0 = ((r0 << 1) | static_cast<std::uint32_t>(bit)) & 0xF;
+                r1 = ((r1 << 1) | region.Get(x + 4, Y - 1)) & 0x7F;
+                r2 = ((r2 << 1) | region.Get(x + 3, Y - 2)) & 0x1F;
+            }
         }
     }
 }
@@ -184,6 +185,8 @@ std::string Fault(const char* format, ...) {
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
+// White space or a delimiter: what may follow a keyword such as "obj".
+bool EndsToken(char c) { return IsSpace(c) || (c != 0 && std::strchr("<>[]()/%", c) != nullptr); }
 
 // A parsed object: its dictionary text and, for a stream, where its data lie.
 struct Object {
@@ -241,7 +244,7 @@ std::string ParseStructure(const std::string& pdf, Structure& s) {
         const std::string header = std::to_string(i) + " 0 obj";
         if (offset < 0 || static_cast<std::size_t>(offset) >= static_cast<std::size_t>(xref) ||
             pdf.compare(static_cast<std::size_t>(offset), header.size(), header) != 0 ||
-            !IsSpace(pdf[static_cast<std::size_t>(offset) + header.size()])) {
+            !EndsToken(pdf[static_cast<std::size_t>(offset) + header.size()])) {
             return Fault("object %ld: offset %lld is not at \"%s\"", i, offset, header.c_str());
         }
         s.offsets[static_cast<int>(i)] = static_cast<std::size_t>(offset);
@@ -583,12 +586,11 @@ std::string DecodeJbig2(const std::uint8_t* data, std::size_t size, std::uint32_
                 static_cast<std::uint64_t>(region.width) * region.height > (std::uint64_t{1} << 28)) {
                 return "region of no or absurd size";
             }
-            std::int8_t atPixels[8];
-            for (int i = 0; i < 8; ++i) atPixels[i] = static_cast<std::int8_t>(d[18 + i]);
+            if (std::memcmp(d + 18, kNominalAt, 8) != 0) return "adaptive pixels other than the nominal ones";
             region.stride = (region.width + 7) / 8;
             region.bits.assign(region.stride * region.height, 0);
             MqDecoder mq(d + 26, length - 26);
-            DecodeGenericTemplate0(mq, region, atPixels);
+            DecodeGenericTemplate0(mq, region);
             // OR the region onto the page.
             for (std::uint32_t ry = 0; ry < region.height; ++ry) {
                 for (std::uint32_t rx = 0; rx < region.width; ++rx) {

@@ -46,8 +46,8 @@ FuzzRun RunFuzzInput(FuzzRoute route, const std::uint8_t* data, std::size_t size
 std::string CheckPdfStructure(const std::string& pdf, std::size_t pages);
 
 // A small JBIG2 decoder for the embedded streams our encoder writes: a page information segment
-// and generic region segments (arithmetic coding, template 0 with the adaptive pixels where the
-// segment puts them, no typical prediction). Fills `bits` (rows of ceil(width / 8) bytes, most significant bit
+// and generic region segments (arithmetic coding, template 0 with its nominal adaptive pixels,
+// no typical prediction). Fills `bits` (rows of ceil(width / 8) bytes, most significant bit
 // first, 1 = black). Empty on success, else why the stream was refused.
 std::string DecodeJbig2(const std::uint8_t* data, std::size_t size, std::uint32_t& width,
                         std::uint32_t& height, std::vector<std::uint8_t>& bits);
