@@ -3,11 +3,11 @@
 //
 //   make-corpus FOLDER [--quick]
 //
-//   jpeg/         photo-like 3000 x 2000 RGB JPEGs, quality 90, 300 dpi
-//   png-rgb/      photo-like 3000 x 2000 8-bit RGB PNGs, 300 dpi
+//   jpeg/         20 photo-like 3000 x 2000 RGB JPEGs, quality 90, 300 dpi
+//   png-rgb/      5 photo-like 3000 x 2000 8-bit RGB PNGs, 300 dpi (the first five photos)
 //   png-rgba/     the same with an alpha channel (a soft vignette)
 //   png-palette/  the same reduced to a 252-colour palette
-//   bmp/          photo-like 3000 x 2000 24-bit BMPs, 300 dpi
+//   bmp/          the same five photos as 3000 x 2000 24-bit BMPs, 300 dpi
 //   tiff-bilevel/ one A4 300 dpi text-like bilevel TIFF of 100 pages, uncompressed
 //   tiff-g4/      the same pages as CCITT Group 4
 //   tiff-gray/    one A4 300 dpi 8-bit gray TIFF of 20 pages, LZW
@@ -391,6 +391,7 @@ int main(int argc, char** argv) {
     if (argc < 2) Die("usage: make-corpus FOLDER [--quick]");
     const fs::path root = argv[1];
     const bool quick = argc > 2 && std::strcmp(argv[2], "--quick") == 0;
+    const int jpegs = quick ? 4 : 20;
     const int photos = quick ? 2 : 5;
     const int bilevelPages = quick ? 20 : 100;
     const int colourPages = quick ? 4 : 20;
@@ -400,14 +401,15 @@ int main(int argc, char** argv) {
                               "tiff-gray", "tiff-rgb", "scale-1000", "scale-10000"}) {
         fs::create_directories(root / group);
     }
-    for (int i = 0; i < photos; ++i) {
+    for (int i = 0; i < jpegs; ++i) {
         const std::vector<std::uint8_t> rgb = Photo(kWidth, kHeight, 1 + i);
         WriteJpeg(root / "jpeg" / Name("photo", i, ".jpg"), rgb, kWidth, kHeight);
+        if (i >= photos) continue;
         WritePng(root / "png-rgb" / Name("photo", i, ".png"), rgb, kWidth, kHeight, PNG_COLOR_TYPE_RGB);
         WritePng(root / "png-rgba" / Name("photo", i, ".png"), rgb, kWidth, kHeight, PNG_COLOR_TYPE_RGBA);
         WritePng(root / "png-palette" / Name("photo", i, ".png"), rgb, kWidth, kHeight, PNG_COLOR_TYPE_PALETTE);
         WriteBmp(root / "bmp" / Name("photo", i, ".bmp"), rgb, kWidth, kHeight);
-        std::fprintf(stderr, "photo %d of %d\n", i + 1, photos);
+        std::fprintf(stderr, "photo %d of %d\n", i + 1, jpegs);
     }
     WriteTiff(root / "tiff-bilevel" / "text.tif", bilevelPages, 1, COMPRESSION_NONE);
     WriteTiff(root / "tiff-g4" / "text.tif", bilevelPages, 1, COMPRESSION_CCITTFAX4);
