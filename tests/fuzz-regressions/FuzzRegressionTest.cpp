@@ -1,12 +1,17 @@
 // Replays every input the fuzzers kept (tests/fuzz-regressions/<route>/*) through the same
 // harness and checks as the fuzz targets, and runs qpdf on every PDF written. A file's name says
-// what it once did (crash-..., leak-..., timeout-...); each must now convert or be refused
-// cleanly, with a sound PDF either way.
+// what it once did (crash-..., slow-..., leak-...); each must now convert or be refused cleanly,
+// with a sound PDF either way, and the command-line program must convert it in bounded memory
+// (some of these files are a few dozen bytes that once cost gigabytes).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "jbig2/Bitmap.h"
 #include "sources/jbig2/Jbig2Encoder.h"
@@ -29,6 +34,23 @@ std::vector<fs::path> KeptInputs(const std::string& route) {
     return inputs;
 }
 
+// Peak resident memory, in KiB, of quorvel-cli converting `input` (-1 if it could not run).
+long CliPeakMemory(const std::string& input, const std::string& pdf) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, 2);
+        ::execl(QUORVEL_CLI_PATH, QUORVEL_CLI_PATH, "-q", "-f", "-o", pdf.c_str(), input.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+    return usage.ru_maxrss;
+}
+
 class FuzzRegression : public ::testing::TestWithParam<test::FuzzRoute> {};
 
 TEST_P(FuzzRegression, KeptInputsConvertOrAreRefusedCleanly) {
@@ -45,6 +67,14 @@ TEST_P(FuzzRegression, KeptInputsConvertOrAreRefusedCleanly) {
         for (const std::string& pdf : run.pdfs) {
             std::string qpdf;
             EXPECT_TRUE(test::QpdfCheck(pdf, &qpdf)) << pdf << "\n" << qpdf;
+        }
+        if (GetParam() != test::FuzzRoute::Jbig2) {
+            static const char* const kExtension[] = {".jpg", ".png", ".tif", ".bmp"};
+            const std::string file = dir.File(std::string("kept") + kExtension[static_cast<int>(GetParam())]);
+            test::WriteFile(file, bytes);
+            const long kib = CliPeakMemory(file, dir.File("cli.pdf"));
+            EXPECT_GT(kib, 0) << "quorvel-cli did not finish normally";
+            EXPECT_LT(kib, 256 * 1024) << "quorvel-cli needed " << kib / 1024 << " MiB";
         }
     }
 }
