@@ -69,10 +69,10 @@ PngReader::PngReader(Trace& trace) {
     context_.message[0] = '\0';
     png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context_, OnError, OnWarning);
     if (png_) {
-        // libpng allocates what a text, profile or palette-suggestion chunk's length claims
-        // before reading it (a 60-byte file naming a 1 GiB zTXt chunk costs a gigabyte and
-        // seconds). None of them is used here: they are skipped unread.
-        static const png_byte kUnused[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf";
+        // libpng allocates what the length of a text, profile, palette-suggestion, Exif or
+        // calibration chunk claims before reading it (a 60-byte file naming a 1 GiB zTXt chunk
+        // costs a gigabyte and seconds). None of them is used here: they are skipped unread.
+        static const png_byte kUnused[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL";
         png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, kUnused, static_cast<int>(sizeof kUnused / 5));
         info_ = png_create_info_struct(png_);
     }
