@@ -6,7 +6,8 @@
 #
 # The corpus (bench/make-corpus.cpp, deterministic) is written to DIR (default /tmp/quorvel-bench,
 # outside the repository) once and reused while the generator and the mode are unchanged. Every
-# command runs N times (default 3) under /usr/bin/time; the table shows the medians of wall time
+# command runs N times (default 3; once if it takes over 30 s, stopped after 180 s or
+# $QUORVEL_BENCH_LIMIT) under /usr/bin/time; the table shows the medians of wall time
 # and CPU time (user + system), the median peak resident memory, the output size, and Quorvel's
 # wall time as a multiple of each peer's. A peer that refuses an input (exit status not 0, or no
 # output) shows "refused". Then the targets, the one-PDF-per-image speed-up of -j, and the memory
@@ -80,18 +81,26 @@ chmod +x "$im_convert"
 # --- Measuring ----------------------------------------------------------------------------------
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# measure NAME OUTPUT COMMAND...: runs the command $runs times; sets m_wall, m_cpu, m_rss (MiB),
-# m_size (MiB), or m_wall=refused with m_why.
+# measure NAME OUTPUT COMMAND...: runs the command $runs times (once when a run takes longer than
+# $slow seconds; a run is stopped after $limit seconds); sets m_wall, m_cpu, m_rss (MiB), m_size
+# (MiB) and m_runs, or m_wall=refused / "timed out" with m_why.
+limit=${QUORVEL_BENCH_LIMIT:-180}
+slow=30
 measure() {
   local name="$1" output="$2"; shift 2
   local walls=() cpus=() rsses=() t="$out/.time" log="$out/.log"
-  m_why=""
+  m_why=""; m_runs=0
   for ((i = 0; i < runs; i++)); do
     rm -rf "$output"
     local start end status=0
     start=$(date +%s%N)
-    /usr/bin/time -f "%e %U %S %M" -o "$t" "$@" >"$log" 2>&1 || status=$?
+    /usr/bin/time -f "%e %U %S %M" -o "$t" timeout -k 5 "$limit" "$@" >"$log" 2>&1 || status=$?
     end=$(date +%s%N)
+    if [[ $status -eq 124 || $status -eq 137 ]]; then
+      m_wall="timed out"; m_cpu=""; m_rss=""; m_size=""
+      m_why="stopped after $limit s"
+      return 0
+    fi
     if [[ $status -ne 0 || ! -s "$output" ]]; then
       m_wall=refused; m_cpu=""; m_rss=""; m_size=""
       m_why="$(grep -v '^Command exited' "$log" | head -c 300 | tr '\n' ' ')"
@@ -100,6 +109,8 @@ measure() {
     read -r wall user sys rss <"$t"
     wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')  # finer than %e
     walls+=("$wall"); cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')"); rsses+=("$rss")
+    m_runs=$((m_runs + 1))
+    awk -v w="$wall" -v s="$slow" 'BEGIN { exit !(w > s) }' && break
   done
   m_wall=$(printf '%s\n' "${walls[@]}" | median)
   m_cpu=$(printf '%s\n' "${cpus[@]}" | median)
@@ -117,12 +128,18 @@ row() {  # group tool
   if [[ "$tool" != quorvel* && "$m_wall" != refused && -n "${wall[$group/quorvel]:-}" && "${wall[$group/quorvel]}" != refused ]]; then
     ratio=$(awk -v q="${wall[$group/quorvel]}" -v p="$m_wall" 'BEGIN { if (p > 0) printf "%.2f×", q / p; else print "–" }')
   fi
-  if [[ "$m_wall" == refused ]]; then
-    table+=("| $group | $tool | refused | | | | |")
+  if [[ "$m_wall" == refused || "$m_wall" == "timed out" ]]; then
+    if [[ "$m_wall" == "timed out" && -n "${wall[$group/quorvel]:-}" && "${wall[$group/quorvel]}" != refused ]]; then
+      ratio=$(awk -v q="${wall[$group/quorvel]}" -v p="$limit" 'BEGIN { printf "< %.3f×", q / p }')
+    fi
+    table+=("| $group | $tool | $m_wall | | | | $ratio |")
     notes+=("$tool on $group: ${m_why:-no output}")
   else
-    table+=("| $group | $tool | $m_wall | $m_cpu | $m_rss | $m_size | $ratio |")
+    local mark=""
+    [[ $m_runs -lt $runs ]] && mark=" (1 run)"
+    table+=("| $group | $tool | $m_wall$mark | $m_cpu | $m_rss | $m_size | $ratio |")
   fi
+  echo "    ${table[-1]}" >&2
   wall[$group/$tool]="$m_wall"; cpu[$group/$tool]="$m_cpu"; rss[$group/$tool]="$m_rss"
 }
 
@@ -165,7 +182,10 @@ target() {  # description group peer-tool limit-factor
   local text="$1" group="$2" peer="$3" factor="$4"
   local q="${wall[$group/quorvel]:-}" p="${wall[$group/$peer]:-}"
   [[ -z "$q" || -z "$p" ]] && return 0
-  if [[ "$q" == refused || "$p" == refused ]]; then
+  if [[ "$p" == "timed out" && "$q" != refused ]]; then
+    p="$limit"
+  fi
+  if [[ "$q" == refused || "$p" == refused || "$q" == "timed out" ]]; then
     targets+=("| $text | – | not measured ($group: ${q/refused/quorvel refused} / $p) |"); return 0
   fi
   local ratio verdict
