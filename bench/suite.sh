@@ -226,7 +226,13 @@ done
 parallel=()
 if wanted per-image; then
   echo "  one PDF per image ..." >&2
-  files=("$corpus"/jpeg/* "$corpus"/png-rgb/* "$corpus"/png-rgba/* "$corpus"/png-palette/* "$corpus"/bmp/*)
+  # Links with names unique across the groups: inputs that would write the same PDF name are
+  # converted one after another, in list order, even with -j.
+  rm -rf "$out/per-image-inputs"; mkdir -p "$out/per-image-inputs"
+  for g in jpeg png-rgb png-rgba png-palette bmp; do
+    for f in "$corpus/$g"/*; do ln -s "$f" "$out/per-image-inputs/$g-${f##*/}"; done
+  done
+  files=("$out/per-image-inputs"/*)
   n=$(nproc)
   measure "-j 1" "$out/per1" sh -c 'mkdir -p "$0" && exec "$@"' "$out/per1" "$cli" -q -f -j 1 -d "$out/per1" "${files[@]}"
   w1="$m_wall"

@@ -19,6 +19,29 @@ std::uint32_t BigEndian32(const unsigned char* bytes) {
 
 bool PngChunk::Is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
 
+namespace {
+
+// Positions the file at `position`. Chunks follow each other closely (a CRC, or one chunk's data,
+// between two reads), and every fseeko costs a system call and a refill of the whole buffer
+// even when the target is already buffered; short forward skips are therefore read past.
+bool MoveTo(std::FILE* file, std::int64_t position) {
+    const std::int64_t here = ftello(file);
+    if (here == position) return true;
+    if (here >= 0 && position > here && position - here <= (std::int64_t{1} << 16)) {
+        unsigned char skip[4096];
+        std::int64_t left = position - here;
+        while (left > 0) {
+            const std::size_t want = left < static_cast<std::int64_t>(sizeof skip) ? static_cast<std::size_t>(left) : sizeof skip;
+            if (std::fread(skip, 1, want, file) != want) return false;
+            left -= static_cast<std::int64_t>(want);
+        }
+        return true;
+    }
+    return fseeko(file, position, SEEK_SET) == 0;
+}
+
+}  // namespace
+
 bool WalkPngChunks(std::FILE* file, const std::function<bool(const PngChunk&)>& visit, std::string& error) {
     if (fseeko(file, 0, SEEK_END) != 0) {
         error = "cannot be read: seek failed";
@@ -32,7 +55,7 @@ bool WalkPngChunks(std::FILE* file, const std::function<bool(const PngChunk&)>& 
             error = "the PNG file is truncated (it ends before its IEND chunk)";
             return false;
         }
-        if (fseeko(file, position, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, file) != sizeof head) {
+        if (!MoveTo(file, position) || std::fread(head, 1, sizeof head, file) != sizeof head) {
             error = "cannot be read: read error in the chunk list";
             return false;
         }
@@ -80,7 +103,7 @@ bool CopyIdatData(std::FILE* file, std::uint64_t total,
         file,
         [&](const PngChunk& chunk) {
             if (!chunk.Is("IDAT")) return true;
-            if (fseeko(file, chunk.dataOffset, SEEK_SET) != 0) {
+            if (!MoveTo(file, chunk.dataOffset)) {
                 error = "cannot be read: seek failed";
                 return false;
             }

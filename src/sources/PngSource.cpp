@@ -301,9 +301,12 @@ bool WritePngImage(PdfPage& page, PngReader& reader, std::FILE* file) {
 }  // namespace
 
 bool PdfPage::AddPng(const std::string& path) {
+    // glibc ignores the size given to setvbuf without a buffer (it keeps 4 KiB), so the buffer
+    // is ours; it outlives the file.
+    std::vector<char> buffer(std::size_t{1} << 16);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return Fail(std::string("cannot be read: ") + std::strerror(errno));
-    std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
+    std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
     bool added = false;
     unsigned char signature[8];
     if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
