@@ -41,39 +41,19 @@ echo "BMP: $(stat -c %s "$bmp") bytes; TIFF: $(stat -c %s "$tif") bytes" >&2
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-bench-bmp.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# Runs a command up to three times under GNU time (a run over 20 s is not repeated); prints
-# "seconds kilobytes" of the fastest run.
-measure() {
-  local best="" rss=""
-  for _ in 1 2 3; do
-    if [[ -n "$best" ]] && awk -v a="$best" 'BEGIN {exit !(a > 20)}'; then break; fi
-    if ! /usr/bin/time -v "$@" >/dev/null 2>"$work/time.txt"; then
-      echo "failed"
-      return
-    fi
-    local wall kb
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-             n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/time.txt")
-    kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
-    if [[ -z "$best" ]] || awk -v a="$wall" -v b="$best" 'BEGIN {exit !(a < b)}'; then
-      best=$wall
-      rss=$kb
-    fi
-  done
-  echo "$best $rss"
-}
+source "$root/bench/measure.sh"
 
 declare -A wall rss size
 run() {
   local name=$1 out=$2
   shift 2
   local result
-  result=$(measure "$@")
+  result=$(measure --once-over 20 "$@")
   if [[ "$result" == failed ]] || [[ ! -s "$out" ]]; then
     wall[$name]=""
     return
   fi
-  read -r wall[$name] rss[$name] <<<"$result"
+  read -r wall[$name] rss[$name] _ <<<"$result"
   size[$name]=$(stat -c %s "$out")
   [[ "$out" != *.pdf ]] || qpdf --check "$out" >/dev/null 2>&1 || echo "warning: $out does not pass qpdf --check" >&2
 }

@@ -41,29 +41,7 @@ c++ -O2 -std=c++20 -I "$root/src" "$root/bench/jbig2_encoder_bench.cpp" \
   -o "$work/encoder-bench"
 "$work/encoder-bench" "$input"
 
-# Runs a command three times under GNU time; prints "wall-seconds cpu-seconds kilobytes" of the
-# fastest run (CPU time is user + system: a fairer figure on a machine shared with other work).
-measure() {
-  local best="" rss="" cpu=""
-  for _ in 1 2 3; do
-    if ! /usr/bin/time -v "$@" >/dev/null 2>"$work/time.txt"; then
-      echo "failed"
-      return
-    fi
-    local wall kb
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-             n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/time.txt")
-    kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
-    local used
-    used=$(awk -F': ' '/User time|System time/ {s += $2} END {print s}' "$work/time.txt")
-    if [[ -z "$best" ]] || awk -v a="$wall" -v b="$best" 'BEGIN {exit !(a < b)}'; then
-      best=$wall
-      rss=$kb
-      cpu=$used
-    fi
-  done
-  echo "$best $cpu $rss"
-}
+source "$root/bench/measure.sh"
 
 echo
 echo "== Whole conversions of $pages pages (fastest of three runs) =="
@@ -77,7 +55,7 @@ run() {
     wall[$name]=""
     return
   fi
-  read -r wall[$name] cpu[$name] rss[$name] <<<"$result"
+  read -r wall[$name] rss[$name] cpu[$name] <<<"$result"
   size[$name]=$(stat -c %s "$out")
   qpdf --check "$out" >/dev/null 2>&1 || echo "warning: $out does not pass qpdf --check" >&2
 }

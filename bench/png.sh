@@ -58,27 +58,7 @@ for spec in "${images[@]}"; do
   "$work/png-gen" "$kind" "$w" "$h" "$work/$kind-${w}x$h.png"
 done
 
-# Runs a command up to three times under GNU time (once when it takes over ten seconds); prints
-# "seconds kilobytes" of the fastest run.
-measure() {
-  local best="" rss=""
-  for _ in 1 2 3; do
-    if [[ -n "$best" ]] && awk -v b="$best" 'BEGIN {exit !(b > 10)}'; then break; fi
-    if ! /usr/bin/time -v "$@" >/dev/null 2>"$work/time.txt"; then
-      echo "failed"
-      return
-    fi
-    local wall kb
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-             n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/time.txt")
-    kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
-    if [[ -z "$best" ]] || awk -v a="$wall" -v b="$best" 'BEGIN {exit !(a < b)}'; then
-      best=$wall
-      rss=$kb
-    fi
-  done
-  echo "$best $rss"
-}
+source "$root/bench/measure.sh"
 
 mib() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1048576}'; }
 
@@ -88,13 +68,13 @@ row() {
   shift 2
   [[ "$out" != - ]] && rm -f "$out"
   local result
-  result=$(measure "$@")
+  result=$(measure --once-over 10 "$@")
   if [[ "$result" == failed ]] || { [[ "$out" != - ]] && [[ ! -s "$out" ]]; }; then
     printf "  %-26s %9s\n" "$label" "failed"
     return
   fi
   local wall kb size="-"
-  read -r wall kb <<<"$result"
+  read -r wall kb _ <<<"$result"
   if [[ "$out" != - ]]; then
     size=$(mib "$(stat -c %s "$out")")
     qpdf --check "$out" >/dev/null 2>&1 || size="$size (qpdf: not clean)"

@@ -53,29 +53,7 @@ tiffcp "$work"/colour-*-gray.tif "$work/gray-lzw.tif"
 tiffcp "$work"/colour-*-rgb.tif "$work/rgb-lzw.tif"
 rm "$work"/colour-*.tif
 
-# Runs a command three times under GNU time; prints "seconds kilobytes cpu-seconds" of the
-# fastest run (wall time; the CPU time, user + system, is less disturbed by a busy machine).
-measure() {
-  local best="" rss="" cpu=""
-  for _ in 1 2 3; do
-    if ! /usr/bin/time -v "$@" >/dev/null 2>"$work/time.txt"; then
-      echo "failed"
-      return
-    fi
-    local wall kb
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-             n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/time.txt")
-    kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
-    local used
-    used=$(awk -F': ' '/User time|System time/ {s += $2} END {printf "%.2f", s}' "$work/time.txt")
-    if [[ -z "$best" ]] || awk -v a="$wall" -v b="$best" 'BEGIN {exit !(a < b)}'; then
-      best=$wall
-      rss=$kb
-      cpu=$used
-    fi
-  done
-  echo "$best $rss $cpu"
-}
+source "$root/bench/measure.sh"
 
 # row LABEL PAGES OUTPUT COMMAND...: one line of the table.
 row() {

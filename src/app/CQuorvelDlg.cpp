@@ -324,7 +324,7 @@ void CQuorvelDlg::UpdateData(bool fromControls) {
     jbig2Check_->setChecked(useJbig2_ != 0);
 }
 
-void CQuorvelDlg::LoadSettings() {
+SettingsValues CQuorvelDlg::CurrentValues() const {
     SettingsValues values;
     values.title = title_;
     values.subject = subject_;
@@ -333,7 +333,11 @@ void CQuorvelDlg::LoadSettings() {
     values.option = outputMode_;
     values.jbig2 = useJbig2_;
     values.path = outputFolder_;
-    values = Settings::Load(values);
+    return values;
+}
+
+void CQuorvelDlg::LoadSettings() {
+    const SettingsValues values = Settings::Load(CurrentValues());
     title_ = values.title;
     subject_ = values.subject;
     author_ = values.author;
@@ -345,15 +349,7 @@ void CQuorvelDlg::LoadSettings() {
 
 void CQuorvelDlg::SaveSettings() {
     UpdateData(true);
-    SettingsValues values;
-    values.title = title_;
-    values.subject = subject_;
-    values.author = author_;
-    values.creator = creator_;
-    values.option = outputMode_;
-    values.jbig2 = useJbig2_;
-    values.path = outputFolder_;
-    Settings::Save(values);
+    Settings::Save(CurrentValues());
 }
 
 int CQuorvelDlg::BookmarkIndex() const {

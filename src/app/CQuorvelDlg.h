@@ -29,6 +29,7 @@ namespace quorvel::app {
 
 class CIconButton;
 class CListCtrlEx;
+struct SettingsValues;
 class Prompts;
 
 class CQuorvelDlg : public QDialog, private BuildHost {
@@ -41,6 +42,8 @@ public:
     void UpdateData(bool fromControls);
     void LoadSettings();
     void SaveSettings();
+    // The members the settings store, as one record.
+    SettingsValues CurrentValues() const;
 
     // File list commands.
     void OnAddFiles();
