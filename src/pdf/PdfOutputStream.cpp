@@ -3,6 +3,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include <libdeflate.h>
+
 #include "platform/Trace.h"
 
 namespace quorvel {
@@ -15,6 +17,7 @@ PdfOutputStream::PdfOutputStream(Trace& trace)
 
 PdfOutputStream::~PdfOutputStream() {
     if (deflating_) deflateEnd(&zstream_);
+    if (compressor_) libdeflate_free_compressor(compressor_);
     Flush();
 }
 
@@ -61,26 +64,45 @@ void PdfOutputStream::Reserve(std::size_t count) {
 }
 
 void PdfOutputStream::BeginDeflate() {
-    zstream_ = z_stream{};
-    zstream_.zalloc = Z_NULL;
-    zstream_.zfree = Z_NULL;
-    zstream_.opaque = Z_NULL;
-    if (deflateInit(&zstream_, 8) != Z_OK) {
-        trace_.Write("deflate init fail!\n");
-        return;
+    if (deflating_) {
+        deflateEnd(&zstream_);
+        deflating_ = false;
     }
-    deflating_ = true;
+    pending_.clear();
+    collecting_ = true;
 }
 
 void PdfOutputStream::Deflate(const void* bytes, std::size_t count) {
     if (count == 0) return;
+    if (collecting_) {
+        if (pending_.size() + count <= kWholeDeflateLimit) {
+            const auto* input = static_cast<const std::uint8_t*>(bytes);
+            pending_.insert(pending_.end(), input, input + count);
+            return;
+        }
+        // Too large to hold twice: what was collected goes first, then zlib takes the rest.
+        collecting_ = false;
+        zstream_ = z_stream{};
+        if (deflateInit(&zstream_, 8) != Z_OK) {
+            trace_.Write("deflate init fail!\n");
+            return;
+        }
+        deflating_ = true;
+        std::vector<std::uint8_t> collected;
+        collected.swap(pending_);
+        StreamThroughZlib(collected.data(), collected.size());
+    }
     if (!deflating_) {
         trace_.Write("deflate fail!\n");
         return;
     }
+    StreamThroughZlib(bytes, count);
+}
+
+void PdfOutputStream::StreamThroughZlib(const void* bytes, std::size_t count) {
     // zlib counts input in 32-bit units; feed very large inputs in slices.
     const auto* input = static_cast<const Bytef*>(bytes);
-    while (count > 0) {
+    while (count > 0 && deflating_) {
         const std::size_t slice = count > (1u << 30) ? (1u << 30) : count;
         zstream_.next_in = const_cast<Bytef*>(input);
         zstream_.avail_in = static_cast<uInt>(slice);
@@ -105,7 +127,34 @@ void PdfOutputStream::Deflate(const void* bytes, std::size_t count) {
 }
 
 void PdfOutputStream::EndDeflate() {
-    if (!deflating_) return;
+    if (collecting_) {
+        collecting_ = false;
+        if (pending_.empty()) {
+            // zlib's own empty stream at level 8 (libdeflate would spend a stored block on it).
+            static constexpr std::uint8_t kEmpty[] = {0x78, 0xDA, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+            Reserve(sizeof kEmpty);
+            std::memcpy(pos_, kEmpty, sizeof kEmpty);
+            pos_ += sizeof kEmpty;
+            return;
+        }
+        if (!compressor_) compressor_ = libdeflate_alloc_compressor(8);
+        if (!compressor_) {
+            trace_.Write("deflate init fail!\n");
+            return;
+        }
+        const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, pending_.size());
+        Reserve(bound);
+        const std::size_t written =
+            libdeflate_zlib_compress(compressor_, pending_.data(), pending_.size(), pos_, bound);
+        if (written == 0) trace_.Write("Failed on Z_FINISH\n");
+        pos_ += written;
+        pending_.clear();
+        return;
+    }
+    if (deflating_) EndZlib();
+}
+
+void PdfOutputStream::EndZlib() {
     for (;;) {
         Reserve(128);
         zstream_.next_in = nullptr;
@@ -126,6 +175,8 @@ void PdfOutputStream::EndDeflate() {
 }
 
 void PdfOutputStream::Truncate(std::int64_t offset) {
+    collecting_ = false;
+    pending_.clear();
     if (deflating_) {
         deflateEnd(&zstream_);
         deflating_ = false;

@@ -1,7 +1,9 @@
 #pragma once
 // The buffered output file of one PDF document. Object texts are copied into a 64 KiB buffer;
 // a write larger than the buffer goes straight to the file after a flush; Flate data are
-// compressed straight into the buffer, which grows as needed. Offset() is exact at any moment
+// compressed straight into the buffer, which grows as needed. A Flate stream is collected and
+// compressed in one pass (libdeflate, about twice as fast as zlib at the same level); only a
+// stream too large to hold twice goes through zlib piece by piece. Offset() is exact at any moment
 // (bytes handed to the file + bytes buffered), which is what the cross-reference table needs.
 //
 // The stream never opens or closes its file. It remembers whether any write to the file failed
@@ -12,8 +14,11 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include <zlib.h>
+
+struct libdeflate_compressor;
 
 namespace quorvel {
 
@@ -43,8 +48,13 @@ public:
     void Reserve(std::size_t count);
     std::size_t Capacity() const { return capacity_; }
 
+    // Input up to this size is compressed whole at EndDeflate; beyond it the stream goes on
+    // through zlib as the input arrives.
+    static constexpr std::size_t kWholeDeflateLimit = std::size_t{64} << 20;
+
     // One zlib stream (level 8) compressed straight into the buffer. Between BeginDeflate and
-    // EndDeflate nothing else may be written. Errors end the operation with a trace.
+    // EndDeflate nothing else may be written, and Offset() stays where it was until EndDeflate.
+    // Errors end the operation with a trace.
     void BeginDeflate();
     void Deflate(const void* bytes, std::size_t count);
     void EndDeflate();
@@ -65,6 +75,12 @@ private:
     std::size_t capacity_ = 0;
     std::FILE* file_ = nullptr;
     std::int64_t fileBytes_ = 0;  // bytes handed to the file so far
+    // Flate: input collected while `collecting_`; zlib takes over when it outgrows the limit.
+    void StreamThroughZlib(const void* bytes, std::size_t count);
+    void EndZlib();
+    std::vector<std::uint8_t> pending_;
+    libdeflate_compressor* compressor_ = nullptr;
+    bool collecting_ = false;
     z_stream zstream_{};
     bool deflating_ = false;
     bool failed_ = false;

@@ -3,6 +3,7 @@
 // encoder (its stream, its JFIF header, its row stride, its failure path).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -84,6 +85,7 @@ TEST(Deflate, OneCallAndManySmallCallsGiveTheSameStream) {
     many.stream.EndDeflate();
     const std::string a = one.Bytes(), b = many.Bytes();
     EXPECT_EQ(a, b);
+    EXPECT_EQ(static_cast<unsigned char>(a[1]), 0xDA) << "the header of level 8";
     EXPECT_EQ(test::Inflate(a), data);
 }
 
@@ -105,6 +107,23 @@ TEST(Deflate, AStreamLargerThanTheBufferIsHeldWholeAndItsLengthIsExact) {
     ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), start + length + 11);
     EXPECT_EQ(test::Inflate(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length))), data);
     EXPECT_EQ(bytes.substr(static_cast<std::size_t>(start + length)), "\nendstream\n");
+}
+
+TEST(Deflate, AStreamPastTheWholeStreamLimitGoesOnPieceByPieceAndStaysOneStream) {
+    // What was collected before the limit and what follows it must both land, in order.
+    const std::size_t size = PdfOutputStream::kWholeDeflateLimit + 300000;
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 7 / 13) ^ (i >> 20));
+    StreamOnFile s;
+    s.stream.BeginDeflate();
+    const std::size_t piece = 1 << 20;
+    for (std::size_t at = 0; at < size; at += piece) s.stream.Deflate(data.data() + at, std::min(piece, size - at));
+    s.stream.EndDeflate();
+    const std::string bytes = s.Bytes();
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x78);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xDA);
+    EXPECT_TRUE(test::Inflate(bytes) == data) << "the stream does not inflate to its input";
+    EXPECT_EQ(s.trace.written, "");
 }
 
 TEST(ByteBuffer, CapacityGrowsInStepsOf4096AsTheBufferFills) {
