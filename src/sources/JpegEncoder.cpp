@@ -1,4 +1,6 @@
-// PdfPage::EncodeJpeg: 8-bit RGB rows to a baseline JPEG in memory.
+// The libjpeg compressor shared by PdfPage::EncodeJpeg and the quality-80 raster encoder.
+#include "sources/JpegEncoder.h"
+
 #include <cstring>
 
 #include "pdf/PdfPage.h"
@@ -10,13 +12,15 @@ namespace quorvel {
 namespace {
 
 // The libjpeg part: nothing between setjmp and the library calls needs destruction. The result
-// vector belongs to the caller and stays valid (and consistent) across a long jump.
-bool Encode(const std::uint8_t* rgb, std::size_t rowStride, std::uint32_t width, std::uint32_t height,
-            int quality, std::vector<std::uint8_t>& out, std::size_t& length) {
+// vector and the row filler belong to the caller and stay valid across a long jump. The row
+// buffer comes from the library's per-image pool, so a long jump leaks nothing.
+bool Encode(std::uint32_t width, std::uint32_t height, int quality, JpegSettings settings,
+            const JpegRowFiller& fillRow, std::vector<std::uint8_t>& out, std::size_t& length, char* message) {
     jpeg_compress_struct cinfo;
     JpegErrorManager errors;
     cinfo.err = InstallJpegErrorManager(errors);
     if (setjmp(errors.jump)) {
+        std::memcpy(message, errors.message, JMSG_LENGTH_MAX);
         jpeg_destroy_compress(&cinfo);
         return false;
     }
@@ -28,17 +32,24 @@ bool Encode(const std::uint8_t* rgb, std::size_t rowStride, std::uint32_t width,
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
-    cinfo.input_gamma = 1.0;
-    cinfo.raw_data_in = FALSE;
-    cinfo.smoothing_factor = 0;
-    cinfo.dct_method = JDCT_IFAST;
-    cinfo.density_unit = 1;
-    cinfo.optimize_coding = TRUE;
+    if (settings == JpegSettings::Tuned) {
+        cinfo.input_gamma = 1.0;
+        cinfo.raw_data_in = FALSE;
+        cinfo.smoothing_factor = 0;
+        cinfo.dct_method = JDCT_IFAST;
+        cinfo.density_unit = 1;
+        cinfo.optimize_coding = TRUE;
+    }
     jpeg_start_compress(&cinfo, TRUE);
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
     JSAMPROW row = static_cast<JSAMPROW>(
-        (*cinfo.mem->alloc_large)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, rowStride + 8));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        std::memcpy(row, rgb + static_cast<std::size_t>(cinfo.next_scanline) * rowStride, rowStride);
+        (*cinfo.mem->alloc_large)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, rowBytes + 8));
+    for (std::uint32_t y = 0; y < height; ++y) {
+        if (!fillRow(y, row)) {
+            std::strcpy(message, "a row of the image could not be read");
+            jpeg_destroy_compress(&cinfo);
+            return false;
+        }
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -48,15 +59,29 @@ bool Encode(const std::uint8_t* rgb, std::size_t rowStride, std::uint32_t width,
 
 }  // namespace
 
-bool PdfPage::EncodeJpeg(const std::uint8_t* rgb, std::size_t rowStride, std::uint32_t width,
-                         std::uint32_t height, int quality, std::vector<std::uint8_t>& out) {
-    out.clear();
+bool EncodeJpegRows(std::uint32_t width, std::uint32_t height, int quality, JpegSettings settings,
+                    const JpegRowFiller& fillRow, std::vector<std::uint8_t>& jpeg, std::string& error) {
+    jpeg.clear();
+    error.clear();
     std::size_t length = 0;
-    if (!Encode(rgb, rowStride, width, height, quality, out, length)) {
-        out.clear();
+    char message[JMSG_LENGTH_MAX] = {};
+    if (!Encode(width, height, quality, settings, fillRow, jpeg, length, message)) {
+        jpeg.clear();
+        error = message;
         return false;
     }
     return true;
+}
+
+bool PdfPage::EncodeJpeg(const std::uint8_t* rgb, std::size_t rowStride, std::uint32_t width,
+                         std::uint32_t height, int quality, std::vector<std::uint8_t>& out) {
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+    const JpegRowFiller rows = [&](std::uint32_t y, std::uint8_t* row) {
+        std::memcpy(row, rgb + static_cast<std::size_t>(y) * rowStride, rowBytes);
+        return true;
+    };
+    std::string error;
+    return EncodeJpegRows(width, height, quality, JpegSettings::Tuned, rows, out, error);
 }
 
 }  // namespace quorvel

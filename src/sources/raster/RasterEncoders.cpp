@@ -2,64 +2,14 @@
 #include "sources/raster/RasterEncoders.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfFormat.h"
 #include "pdf/PdfOutputStream.h"
 #include "pdf/PdfPage.h"
-#include "sources/JpegErrors.h"
-#include "sources/JpegMemoryDestination.h"
+#include "sources/JpegEncoder.h"
 
 namespace quorvel {
-
-namespace {
-
-// The libjpeg part: nothing between setjmp and the library calls needs destruction. The result
-// vector and the row source belong to the caller. The row buffer comes from the library's
-// per-image pool, so a long jump leaks nothing.
-bool EncodeRows(std::uint32_t width, std::uint32_t height, const RowSource& bgrRows,
-                std::vector<std::uint8_t>& jpeg, std::size_t& length, char* message) {
-    jpeg_compress_struct cinfo;
-    JpegErrorManager errors;
-    cinfo.err = InstallJpegErrorManager(errors);
-    if (setjmp(errors.jump)) {
-        std::memcpy(message, errors.message, JMSG_LENGTH_MAX);
-        jpeg_destroy_compress(&cinfo);
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    JpegMemoryDestination::Attach(&cinfo, jpeg, length);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 80, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
-    JSAMPROW row = static_cast<JSAMPROW>(
-        (*cinfo.mem->alloc_large)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, rowBytes + 8));
-    for (std::uint32_t s = 0; s < height; ++s) {
-        const std::uint8_t* bgr = bgrRows(s);
-        if (!bgr) {
-            std::strcpy(message, "a row of the image could not be read");
-            jpeg_destroy_compress(&cinfo);
-            return false;
-        }
-        for (std::size_t i = 0; i < rowBytes; i += 3) {
-            row[i] = bgr[i + 2];
-            row[i + 1] = bgr[i + 1];
-            row[i + 2] = bgr[i];
-        }
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return true;
-}
-
-}  // namespace
 
 void WriteLengthObject(PdfDocument& document, std::int32_t number, std::uint64_t length) {
     document.RecordOffset(number);
@@ -127,13 +77,19 @@ bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size
 
 bool EncodeJpegQuality80(std::uint32_t width, std::uint32_t height, const RowSource& bgrRows,
                          std::vector<std::uint8_t>& jpeg, std::string& error) {
-    jpeg.clear();
-    error.clear();
-    std::size_t length = 0;
-    char message[JMSG_LENGTH_MAX] = {};
-    if (!EncodeRows(width, height, bgrRows, jpeg, length, message)) {
-        jpeg.clear();
-        error = std::string("the JPEG encoder failed: ") + message;
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+    const JpegRowFiller rows = [&](std::uint32_t y, std::uint8_t* rgb) {
+        const std::uint8_t* bgr = bgrRows(y);
+        if (!bgr) return false;
+        for (std::size_t i = 0; i < rowBytes; i += 3) {
+            rgb[i] = bgr[i + 2];
+            rgb[i + 1] = bgr[i + 1];
+            rgb[i + 2] = bgr[i];
+        }
+        return true;
+    };
+    if (!EncodeJpegRows(width, height, 80, JpegSettings::LibraryDefaults, rows, jpeg, error)) {
+        error = "the JPEG encoder failed: " + error;
         return false;
     }
     return true;
