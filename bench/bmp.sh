@@ -14,11 +14,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 width=${1:-6000}
 height=${2:-4000}
-cli="$root/build/quorvel-cli"
-if [[ ! -x "$cli" ]]; then
-  cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
-  cmake --build "$root/build" -j2 --target quorvel-cli >/dev/null
-fi
+source "$root/bench/measure.sh"
+ensure_cli
 # ImageMagick's own program, not a wrapper that may stand before it in PATH.
 magick=/usr/bin/convert
 [[ -x "$magick" ]] || magick=$(command -v convert)
@@ -40,8 +37,6 @@ echo "BMP: $(stat -c %s "$bmp") bytes; TIFF: $(stat -c %s "$tif") bytes" >&2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-bench-bmp.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
-source "$root/bench/measure.sh"
 
 declare -A wall rss size
 run() {

@@ -16,21 +16,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 pages=${1:-100}
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-bench-jbig2.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-cli="$root/build/quorvel-cli"
-if [[ ! -x "$cli" ]]; then
-  cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
-  cmake --build "$root/build" -j2 --target quorvel-cli >/dev/null
-fi
+source "$root/bench/measure.sh"
+ensure_cli
 
 echo "Making a $pages-page A4 300 dpi bilevel TIFF ..." >&2
-python3 "$root/bench/jbig2_text_pages.py" "$work/text.pdf" "$pages"
-pdftoppm -mono -r 300 "$work/text.pdf" "$work/page"
-for pbm in "$work"/page-*.pbm; do
-  ppm2tiff -c g4 -R 300 "$pbm" "${pbm%.pbm}.tif"
-  rm "$pbm"
-done
-tiffcp "$work"/page-*.tif "$work/doc.tif"
-rm "$work"/page-*.tif
+make_text_tiff "$pages" "$work/doc.tif"
 input="$work/doc.tif"
 echo "Input: $(stat -c %s "$input") bytes, $(tiffinfo "$input" 2>/dev/null | grep -c 'TIFF Directory') pages" >&2
 
@@ -40,8 +30,6 @@ c++ -O2 -std=c++20 -I "$root/src" "$root/bench/jbig2_encoder_bench.cpp" \
   "$root/src/sources/jbig2/Jbig2Encoder.cpp" "$root/src/sources/jbig2/MqEncoder.cpp" -ltiff \
   -o "$work/encoder-bench"
 "$work/encoder-bench" "$input"
-
-source "$root/bench/measure.sh"
 
 echo
 echo "== Whole conversions of $pages pages (fastest of three runs) =="

@@ -1,4 +1,28 @@
-# Sourced by the per-format bench scripts (they set $work to a scratch folder first).
+# Sourced by the per-format bench scripts, which set $root to the repository (and $work to a
+# scratch folder before measuring).
+#
+# ensure_cli: sets $cli to build/quorvel-cli, building it first when it is missing.
+ensure_cli() {
+  cli="$root/build/quorvel-cli"
+  if [[ ! -x "$cli" ]]; then
+    cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+    cmake --build "$root/build" -j2 --target quorvel-cli >/dev/null
+  fi
+}
+
+# make_text_tiff PAGES OUT: a PAGES-page A4 300 dpi bilevel Group 4 TIFF of running text
+# (rendered with pdftoppm -mono), made deterministically; the text's PDF stays in $work/text.pdf.
+make_text_tiff() {
+  local pages=$1 out=$2 pbm
+  python3 "$root/bench/jbig2_text_pages.py" "$work/text.pdf" "$pages"
+  pdftoppm -mono -r 300 "$work/text.pdf" "$work/page"
+  for pbm in "$work"/page-*.pbm; do
+    ppm2tiff -c g4 -R 300 "$pbm" "${pbm%.pbm}.tif"
+    rm "$pbm"
+  done
+  tiffcp "$work"/page-*.tif "$out"
+  rm "$work"/page-*.tif
+}
 #
 # measure [--once-over SECONDS] COMMAND...: runs the command up to three times under GNU time
 # (only once more while runs take longer than SECONDS) and prints "wall-seconds kilobytes

@@ -19,11 +19,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-bench-png.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-cli="$root/build/quorvel-cli"
-if [[ ! -x "$cli" ]]; then
-  cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
-  cmake --build "$root/build" -j2 --target quorvel-cli >/dev/null
-fi
+source "$root/bench/measure.sh"
+ensure_cli
 missing=()
 command -v img2pdf >/dev/null || missing+=(img2pdf)
 [[ -x /usr/bin/convert ]] || missing+=(imagemagick)
@@ -57,8 +54,6 @@ for spec in "${images[@]}"; do
   read -r kind w h <<<"$spec"
   "$work/png-gen" "$kind" "$w" "$h" "$work/$kind-${w}x$h.png"
 done
-
-source "$root/bench/measure.sh"
 
 mib() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1048576}'; }
 

@@ -21,21 +21,11 @@ bilevelPages=${1:-100}
 colourPages=${2:-20}
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-bench-tiff.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-cli="$root/build/quorvel-cli"
-if [[ ! -x "$cli" ]]; then
-  cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
-  cmake --build "$root/build" -j2 --target quorvel-cli >/dev/null
-fi
+source "$root/bench/measure.sh"
+ensure_cli
 
 echo "Making a $bilevelPages-page A4 300 dpi bilevel TIFF (uncompressed and Group 4) ..." >&2
-python3 "$root/bench/jbig2_text_pages.py" "$work/text.pdf" "$bilevelPages"
-pdftoppm -mono -r 300 "$work/text.pdf" "$work/page"
-for pbm in "$work"/page-*.pbm; do
-  ppm2tiff -c g4 -R 300 "$pbm" "${pbm%.pbm}.tif"
-  rm "$pbm"
-done
-tiffcp "$work"/page-*.tif "$work/bilevel-g4.tif"
-rm "$work"/page-*.tif
+make_text_tiff "$bilevelPages" "$work/bilevel-g4.tif"
 tiffcp -c none "$work/bilevel-g4.tif" "$work/bilevel-none.tif"
 
 echo "Making $colourPages-page A4 300 dpi gray and RGB LZW TIFFs ..." >&2
@@ -52,8 +42,6 @@ done
 tiffcp "$work"/colour-*-gray.tif "$work/gray-lzw.tif"
 tiffcp "$work"/colour-*-rgb.tif "$work/rgb-lzw.tif"
 rm "$work"/colour-*.tif
-
-source "$root/bench/measure.sh"
 
 # row LABEL PAGES OUTPUT COMMAND...: one line of the table.
 row() {
