@@ -10,19 +10,13 @@
 #include "pdf/PdfFormat.h"
 #include "platform/Reporter.h"
 #include "platform/Trace.h"
+#include "support/ConvertSupport.h"
 #include "support/TestSupport.h"
 
 namespace quorvel {
 namespace {
 
-bool TinyPage(PdfPage& page) {
-    const std::uint32_t image = page.BeginImageObject();
-    page.document.Stream().Write(
-        Format("%u 0 obj\n<</Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray"
-               "/BitsPerComponent 8/Length 1>>\nstream\n\x80\nendstream\nendobj\n",
-               image));
-    return page.WritePage(10, 10);
-}
+using test::TinyPage;
 
 int Number(const std::string& text, const char* key) {
     std::smatch match;

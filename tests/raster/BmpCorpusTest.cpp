@@ -159,7 +159,7 @@ TEST(BmpCorpus, GoodFilesGivePagesThatLookLikeThePicture) {
         TempDir dir;
         std::string reason;
         ASSERT_TRUE(ConvertOne(Corpus(c.file), dir.File("out.pdf"), reason)) << reason;
-        const RgbImage page = RenderPixels(dir.File("out.pdf"));
+        const RgbImage page = RenderPagePixels(dir.File("out.pdf"));
         if (c.match == Match::PageOnly) {
             EXPECT_EQ(page.width, 127);
             EXPECT_EQ(page.height, 64);
@@ -185,7 +185,7 @@ TEST(BmpCorpus, OneColourBmpIsABlackPage) {
     TempDir dir;
     std::string reason;
     ASSERT_TRUE(ConvertOne(Corpus("bmp/bmpsuite-q-pal1p1.bmp"), dir.File("out.pdf"), reason)) << reason;
-    const RgbImage page = RenderPixels(dir.File("out.pdf"));
+    const RgbImage page = RenderPagePixels(dir.File("out.pdf"));
     RgbImage black{127, 64, std::vector<std::uint8_t>(127 * 64 * 3, 0)};
     EXPECT_EQ(MaxDifference(page, black), 0);
 }

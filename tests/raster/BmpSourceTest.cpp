@@ -12,31 +12,11 @@
 #include "platform/Reporter.h"
 #include "platform/Trace.h"
 #include "raster/BmpTestFiles.h"
+#include "support/ConvertSupport.h"
 #include "support/TestSupport.h"
 
 namespace quorvel::test {
 namespace {
-
-struct RecordingReporter : NullReporter {
-    void FileWithoutPage(const std::string& path, const std::string& reason) override {
-        skipped.push_back(path + ": " + reason);
-    }
-    std::vector<std::string> skipped;
-};
-
-// Converts the files into dir/out.pdf, which must pass qpdf.
-PdfFile Convert(const TempDir& dir, const std::vector<std::string>& inputs, RecordingReporter& reporter,
-                bool ccitt = true) {
-    const std::string pdf = dir.File("out.pdf");
-    NullTrace trace;
-    PdfDocument document(pdf, ccitt, reporter, trace);
-    EXPECT_TRUE(document.IsOpen());
-    for (const std::string& input : inputs) document.AddImageFile(input);
-    EXPECT_TRUE(document.Finish());
-    std::string qpdf;
-    EXPECT_TRUE(QpdfCheck(pdf, &qpdf)) << qpdf;
-    return PdfFile::Load(pdf);
-}
 
 std::string Put(const TempDir& dir, const std::string& name, const std::string& bytes) {
     WriteFile(dir.File(name), bytes);
@@ -168,7 +148,7 @@ TEST(BmpSource, EachRoutesPageLooksLikeTheBmp) {
         const std::string image = pdf.Object(c.file.bits <= 8 && c.file.bits > 1 ? 3 : 1);
         EXPECT_NE(image.find(c.route), std::string::npos) << image.substr(0, 200);
 
-        const RgbImage page = RenderPixels(dir.File("out.pdf"));
+        const RgbImage page = RenderPagePixels(dir.File("out.pdf"));
         RgbImage expected;
         expected.width = c.file.width;
         expected.height = height;
@@ -216,12 +196,12 @@ TEST(BmpSource, BilevelBmpsInJbig2ModeLookLikeTheirGroupFourPages) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         RecordingReporter reporter;
-        const PdfFile pdf = Convert(dir, {Put(dir, "in.bmp", c.file.Bytes())}, reporter, false);
+        const PdfFile pdf = Convert(dir, {Put(dir, "in.bmp", c.file.Bytes())}, reporter, SilentTrace(), false);
         ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped[0];
         EXPECT_NE(pdf.Object(1).find("/Width 33\n/Height 7\n/ColorSpace /DeviceGray\n/BitsPerComponent 1\n"),
                   std::string::npos);
         EXPECT_NE(pdf.Object(1).find("/Filter [/JBIG2Decode]"), std::string::npos);
-        const RgbImage page = RenderPixels(dir.File("out.pdf"));
+        const RgbImage page = RenderPagePixels(dir.File("out.pdf"));
         ASSERT_EQ(page.width, 33);
         ASSERT_EQ(page.height, 7);
         int wrong = 0;

@@ -76,21 +76,6 @@ std::string PackRows(int bits, int width, int height, bool topDown,
     return rows;
 }
 
-RgbImage RenderPixels(const std::string& pdf, int page) {
-    const RgbImage big = RenderPage(pdf, page, 288);
-    RgbImage image;
-    image.width = big.width / 4;
-    image.height = big.height / 4;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            image.pixels.push_back(big.R(4 * x + 2, 4 * y + 2));
-            image.pixels.push_back(big.G(4 * x + 2, 4 * y + 2));
-            image.pixels.push_back(big.B(4 * x + 2, 4 * y + 2));
-        }
-    }
-    return image;
-}
-
 RgbImage DecodePlainBmp(const std::string& bytes) {
     auto at = [&](std::size_t offset, int size) {
         if (offset + size > bytes.size()) throw std::runtime_error("short BMP");

@@ -38,10 +38,6 @@ struct BmpFile {
 std::string PackRows(int bits, int width, int height, bool topDown,
                      const std::function<std::uint32_t(int x, int y)>& value);
 
-// The page of a one-point-per-pixel PDF as pixels: rendered at four times the size (poppler does
-// not smooth an image drawn four times enlarged) and sampled at the centre of each 4 x 4 block.
-RgbImage RenderPixels(const std::string& pdf, int page = 1);
-
 // An independent decoder for the plainest BMPs only (40-byte header, no compression, bottom-up
 // rows, 1, 4, 8 or 24 bits), used as the reference a page is compared with. Indices past the
 // palette are white. Throws for anything else.

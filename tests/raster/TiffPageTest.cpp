@@ -356,23 +356,6 @@ test::RgbImage LibtiffRgba(const std::string& path, int page = 0) {
     return image;
 }
 
-// The page rendered at four pixels per point, each image pixel read at the centre of its 4 x 4
-// block: at one pixel per point pdftoppm resamples images slightly.
-test::RgbImage RenderPixels(const std::string& pdf, int page = 1) {
-    const test::RgbImage big = test::RenderPage(pdf, page, 288);
-    test::RgbImage image;
-    image.width = big.width / 4;
-    image.height = big.height / 4;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            image.pixels.push_back(big.R(4 * x + 2, 4 * y + 2));
-            image.pixels.push_back(big.G(4 * x + 2, 4 * y + 2));
-            image.pixels.push_back(big.B(4 * x + 2, 4 * y + 2));
-        }
-    }
-    return image;
-}
-
 // Bilevel pages show only black and white: what the colour map calls dark is black.
 test::RgbImage DarkIsBlack(test::RgbImage image) {
     for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
@@ -439,7 +422,7 @@ TEST(TiffPage, EachRouteRendersAsLibtiffDecodesIt) {
         test::RgbImage expected = LibtiffRgba(dir.File("in.tif"));
         ASSERT_EQ(expected.width, 35);
         if (c.bilevel) expected = DarkIsBlack(expected);
-        const test::RgbImage rendered = RenderPixels(out.path);
+        const test::RgbImage rendered = test::RenderPagePixels(out.path);
         if (c.jpeg) {
             EXPECT_LT(test::MeanDifference(rendered, expected), 2.0);
             EXPECT_LT(test::MaxDifference(rendered, expected), 40);

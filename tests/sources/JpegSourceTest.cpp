@@ -12,6 +12,7 @@
 #include "platform/ProgressSink.h"
 #include "platform/Reporter.h"
 #include "platform/Trace.h"
+#include "support/ConvertSupport.h"
 #include "support/JpegFixtures.h"
 #include "support/TestSupport.h"
 
@@ -20,25 +21,8 @@ namespace {
 
 using test::PdfFile;
 
-struct RecordingReporter : NullReporter {
-    void FileWithoutPage(const std::string& path, const std::string& reason) override {
-        skipped.push_back(path + ": " + reason);
-    }
-    std::vector<std::string> skipped;
-};
-
-// Converts the given files into one PDF and returns it; the PDF must pass qpdf.
-PdfFile Convert(const test::TempDir& dir, const std::vector<std::string>& inputs, RecordingReporter& reporter) {
-    const std::string pdf = dir.File("out.pdf");
-    NullTrace trace;
-    PdfDocument document(pdf, true, reporter, trace);
-    EXPECT_TRUE(document.IsOpen());
-    for (const std::string& input : inputs) document.AddImageFile(input);
-    EXPECT_TRUE(document.Finish());
-    std::string qpdf;
-    EXPECT_TRUE(test::QpdfCheck(pdf, &qpdf)) << qpdf;
-    return PdfFile::Load(pdf);
-}
+using test::Convert;
+using test::RecordingReporter;
 
 std::string MediaBox(const PdfFile& pdf) {
     for (int n : pdf.ObjectsContaining("/Type/Page\n")) {

@@ -13,6 +13,7 @@
 #include "platform/Reporter.h"
 #include "platform/Trace.h"
 #include "sources/PngFixtures.h"
+#include "support/ConvertSupport.h"
 #include "support/JpegFixtures.h"
 #include "support/TestSupport.h"
 
@@ -22,35 +23,13 @@ namespace {
 using test::PdfFile;
 using test::PngSpec;
 
-struct RecordingReporter : NullReporter {
-    void FileWithoutPage(const std::string& path, const std::string& reason) override {
-        skipped.push_back(path + ": " + reason);
-    }
-    std::vector<std::string> skipped;
-};
+using test::Convert;
+using test::RecordingReporter;
 
 struct RecordingTrace : Trace {
     void Write(std::string_view text) override { written += text; }
     std::string written;
 };
-
-// Converts the files into `dir`/out.pdf, which must pass qpdf, and returns it.
-PdfFile Convert(const test::TempDir& dir, const std::vector<std::string>& inputs, RecordingReporter& reporter,
-                Trace& trace) {
-    const std::string pdf = dir.File("out.pdf");
-    PdfDocument document(pdf, true, reporter, trace);
-    EXPECT_TRUE(document.IsOpen());
-    for (const std::string& input : inputs) document.AddImageFile(input);
-    EXPECT_TRUE(document.Finish());
-    std::string qpdf;
-    EXPECT_TRUE(test::QpdfCheck(pdf, &qpdf)) << qpdf;
-    return PdfFile::Load(pdf);
-}
-
-PdfFile Convert(const test::TempDir& dir, const std::vector<std::string>& inputs, RecordingReporter& reporter) {
-    RecordingTrace trace;
-    return Convert(dir, inputs, reporter, trace);
-}
 
 // Writes the PNG as `name` in `dir` and returns its path.
 std::string Put(const test::TempDir& dir, const std::string& name, const std::string& png) {

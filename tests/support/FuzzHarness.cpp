@@ -21,7 +21,9 @@ namespace quorvel::test {
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// JBIG2 decoding: the MQ decoder and generic region decoding (arithmetic, template 0).
+// JBIG2 decoding: the MQ decoder and generic region decoding (arithmetic, template 0). The
+// probability table is written out here again on purpose: a decoder sharing the encoder's table
+// would round-trip a wrong entry without noticing.
 
 struct QeRow {
     std::uint16_t qe;
