@@ -152,4 +152,11 @@ Bitmap Oriented(const Bitmap& s, int orientation) {
     return d;
 }
 
+Bitmap DarkSquares(const RgbImage& rendered) {
+    Bitmap b(static_cast<std::uint32_t>(rendered.width / 4), static_cast<std::uint32_t>(rendered.height / 4));
+    for (std::uint32_t y = 0; y < b.height; ++y)
+        for (std::uint32_t x = 0; x < b.width; ++x) b.Set(x, y, rendered.G(4 * x + 2, 4 * y + 2) < 128);
+    return b;
+}
+
 }  // namespace quorvel::test

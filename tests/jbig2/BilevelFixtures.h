@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "jbig2/Bitmap.h"
+#include "support/TestSupport.h"
 
 namespace quorvel::test {
 
@@ -31,5 +32,10 @@ void WriteBilevelBmp(const std::string& path, const Bitmap& picture, Bilevel kin
 
 // The picture as a viewer shows a TIFF page with this Orientation tag (1 to 8).
 Bitmap Oriented(const Bitmap& stored, int orientation);
+
+// A page of one point per image pixel rendered at 288 dpi, four device pixels per image pixel,
+// where poppler draws each image pixel as a crisp square: the squares read back from their
+// centres, dark ones set.
+Bitmap DarkSquares(const RgbImage& rendered);
 
 }  // namespace quorvel::test

@@ -36,13 +36,6 @@ void ConvertIn(const std::string& input, const std::string& pdf, bool group4) {
 // where poppler draws every image pixel as a crisp square.
 constexpr int kDpi = 288;
 
-Bitmap Squares(const RgbImage& image) {
-    Bitmap b(static_cast<std::uint32_t>(image.width / 4), static_cast<std::uint32_t>(image.height / 4));
-    for (std::uint32_t y = 0; y < b.height; ++y)
-        for (std::uint32_t x = 0; x < b.width; ++x) b.Set(x, y, image.G(4 * x + 2, 4 * y + 2) < 128);
-    return b;
-}
-
 void ExpectSameLook(const TempDir& dir, const std::string& input, const Bitmap& expected) {
     ASSERT_NO_FATAL_FAILURE(ConvertIn(input, dir.File("group4.pdf"), true));
     ASSERT_NO_FATAL_FAILURE(ConvertIn(input, dir.File("jbig2.pdf"), false));
@@ -51,7 +44,7 @@ void ExpectSameLook(const TempDir& dir, const std::string& input, const Bitmap& 
     ASSERT_EQ(jbig2.width, group4.width);
     ASSERT_EQ(jbig2.height, group4.height);
     EXPECT_EQ(MaxDifference(jbig2, group4), 0) << "the two modes render differently";
-    const Bitmap shown = Squares(jbig2);
+    const Bitmap shown = DarkSquares(jbig2);
     ASSERT_EQ(shown.width, expected.width);
     ASSERT_EQ(shown.height, expected.height);
     EXPECT_TRUE(shown.SamePixels(expected)) << "first difference at pixel " << shown.FirstDifference(expected);

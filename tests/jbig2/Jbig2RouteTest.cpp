@@ -56,19 +56,8 @@ Outcome Convert(const TempDir& dir, const std::vector<PageRequest>& requests) {
     return outcome;
 }
 
-// The page (one point per image pixel) rendered at four device pixels per image pixel, where
-// poppler draws each image pixel as a crisp square, read back from the squares' centres as black
-// (dark) and white pixels.
-Bitmap RenderedBits(const std::string& pdf, int page) {
-    const RgbImage image = RenderPage(pdf, page, 288);
-    Bitmap b(static_cast<std::uint32_t>(image.width / 4), static_cast<std::uint32_t>(image.height / 4));
-    for (std::uint32_t y = 0; y < b.height; ++y)
-        for (std::uint32_t x = 0; x < b.width; ++x) b.Set(x, y, image.G(4 * x + 2, 4 * y + 2) < 128);
-    return b;
-}
-
 void ExpectRendersAs(const TempDir& dir, int page, const Bitmap& expected) {
-    const Bitmap shown = RenderedBits(dir.File("out.pdf"), page);
+    const Bitmap shown = DarkSquares(RenderPage(dir.File("out.pdf"), page, 288));
     ASSERT_EQ(shown.width, expected.width);
     ASSERT_EQ(shown.height, expected.height);
     EXPECT_TRUE(shown.SamePixels(expected)) << "first difference at pixel " << shown.FirstDifference(expected);
