@@ -61,18 +61,6 @@ struct VariantCase {
     std::function<std::uint32_t(int, int)> expected;
 };
 
-BmpFile Uncompressed(std::uint32_t headerSize, int bits, int width, int height, std::vector<std::uint32_t> palette,
-                     const std::function<std::uint32_t(int, int)>& value) {
-    BmpFile f;
-    f.headerSize = headerSize;
-    f.width = width;
-    f.height = height;
-    f.bits = static_cast<std::uint16_t>(bits);
-    f.palette = std::move(palette);
-    f.pixelData = PackRows(bits, width, height < 0 ? -height : height, height < 0, value);
-    return f;
-}
-
 std::vector<VariantCase> VariantCases() {
     std::vector<VariantCase> cases;
     auto checker = [](int x, int y) { return static_cast<std::uint32_t>((x + y) % 3 == 0); };

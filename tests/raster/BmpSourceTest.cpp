@@ -34,16 +34,6 @@ std::string MediaBox(const PdfFile& pdf) {
 
 using Picture = std::function<std::uint32_t(int x, int y)>;  // 0xRRGGBB, y from the top
 
-BmpFile Make(int bits, int width, int height, std::vector<std::uint32_t> palette, const Picture& value) {
-    BmpFile f;
-    f.width = width;
-    f.height = height;
-    f.bits = static_cast<std::uint16_t>(bits);
-    f.palette = std::move(palette);
-    f.pixelData = PackRows(bits, width, height < 0 ? -height : height, height < 0, value);
-    return f;
-}
-
 // 256 colours that differ from each other in every channel pattern.
 std::vector<std::uint32_t> Colours(int n) {
     std::vector<std::uint32_t> palette;
@@ -70,13 +60,13 @@ std::vector<RouteCase> RouteCases() {
     std::vector<RouteCase> cases;
     const Picture bilevel = [](int x, int y) { return Dark(x, y) ? 0x000000u : 0xFFFFFFu; };
     cases.push_back({"1-bit (white, black), 33 wide",
-                     Make(1, 33, 7, {0xFFFFFF, 0x000000}, [](int x, int y) { return Dark(x, y) ? 1u : 0u; }),
+                     Uncompressed(40, 1, 33, 7, {0xFFFFFF, 0x000000}, [](int x, int y) { return Dark(x, y) ? 1u : 0u; }),
                      "/CCITTFaxDecode", bilevel, true});
     cases.push_back({"1-bit (black, white), 33 wide",
-                     Make(1, 33, 7, {0x000000, 0xFFFFFF}, [](int x, int y) { return Dark(x, y) ? 0u : 1u; }),
+                     Uncompressed(40, 1, 33, 7, {0x000000, 0xFFFFFF}, [](int x, int y) { return Dark(x, y) ? 0u : 1u; }),
                      "/CCITTFaxDecode", bilevel, true});
     cases.push_back({"1-bit (dark blue, light yellow)",
-                     Make(1, 20, 9, {0x101060, 0xF0F0A0}, [](int x, int y) { return Dark(x, y) ? 0u : 1u; }),
+                     Uncompressed(40, 1, 20, 9, {0x101060, 0xF0F0A0}, [](int x, int y) { return Dark(x, y) ? 0u : 1u; }),
                      "/CCITTFaxDecode", bilevel, true});
 
     const std::vector<std::uint32_t> colours = Colours(256);
@@ -84,13 +74,13 @@ std::vector<RouteCase> RouteCases() {
         return [colours, index](int x, int y) { return colours[index(x, y)]; };
     };
     auto nibble = [](int x, int y) { return static_cast<std::uint32_t>((x + 3 * y) % 16); };
-    cases.push_back({"4-bit, 16 entries", Make(4, 11, 5, {colours.begin(), colours.begin() + 16}, nibble), "/Indexed",
+    cases.push_back({"4-bit, 16 entries", Uncompressed(40, 4, 11, 5, {colours.begin(), colours.begin() + 16}, nibble), "/Indexed",
                      paletted(nibble), true});
     auto byte = [](int x, int y) { return static_cast<std::uint32_t>((x * 7 + y * 13) % 256); };
-    cases.push_back({"8-bit", Make(8, 37, 9, colours, byte), "/Indexed", paletted(byte), true});
-    cases.push_back({"8-bit top-down", Make(8, 37, -9, colours, byte), "/Indexed", paletted(byte), true});
+    cases.push_back({"8-bit", Uncompressed(40, 8, 37, 9, colours, byte), "/Indexed", paletted(byte), true});
+    cases.push_back({"8-bit top-down", Uncompressed(40, 8, 37, -9, colours, byte), "/Indexed", paletted(byte), true});
     {
-        BmpFile f = Make(8, 37, 9, colours, byte);
+        BmpFile f = Uncompressed(40, 8, 37, 9, colours, byte);
         f.headerSize = 124;
         cases.push_back({"8-bit, 124-byte header", f, "/Indexed", paletted(byte), true});
     }
@@ -114,14 +104,14 @@ std::vector<RouteCase> RouteCases() {
     auto red = [](int x) { return x * 255 / (w - 1); };
     auto green = [](int y) { return y * 255 / (h - 1); };
     cases.push_back({"16-bit 5-5-5",
-                     Make(16, w, h, {}, [&](int x, int y) { return std::uint32_t(red(x) >> 3 << 10 | green(y) >> 3 << 5 | 12); }),
+                     Uncompressed(40, 16, w, h, {}, [&](int x, int y) { return std::uint32_t(red(x) >> 3 << 10 | green(y) >> 3 << 5 | 12); }),
                      "/DCTDecode",
                      [&](int x, int y) {
                          return std::uint32_t(Scale(red(x) >> 3, 31) << 16 | Scale(green(y) >> 3, 31) << 8 | Scale(12, 31));
                      },
                      false});
     {
-        BmpFile f = Make(16, w, h, {}, [&](int x, int y) { return std::uint32_t(red(x) >> 3 << 11 | green(y) >> 2 << 5 | 12); });
+        BmpFile f = Uncompressed(40, 16, w, h, {}, [&](int x, int y) { return std::uint32_t(red(x) >> 3 << 11 | green(y) >> 2 << 5 | 12); });
         f.compression = 3;
         f.masks = {0xF800, 0x07E0, 0x001F};
         cases.push_back({"16-bit 5-6-5 bit fields", f, "/DCTDecode",
@@ -131,8 +121,8 @@ std::vector<RouteCase> RouteCases() {
                          false});
     }
     const Picture smooth = [&](int x, int y) { return std::uint32_t(red(x) << 16 | green(y) << 8 | 0x60); };
-    cases.push_back({"24-bit", Make(24, w, h, {}, smooth), "/DCTDecode", smooth, false});
-    cases.push_back({"32-bit", Make(32, w, h, {}, [&](int x, int y) { return smooth(x, y) | 0xFF000000u; }), "/DCTDecode",
+    cases.push_back({"24-bit", Uncompressed(40, 24, w, h, {}, smooth), "/DCTDecode", smooth, false});
+    cases.push_back({"32-bit", Uncompressed(40, 32, w, h, {}, [&](int x, int y) { return smooth(x, y) | 0xFF000000u; }), "/DCTDecode",
                      smooth, false});
     return cases;
 }
@@ -176,18 +166,18 @@ TEST(BmpSource, BilevelBmpsInJbig2ModeLookLikeTheirGroupFourPages) {
         BmpFile file;
     };
     const Case cases[] = {
-        {"(white, black)", Make(1, 33, 7, {0xFFFFFF, 0x000000}, [](int x, int y) { return Dark(x, y) ? 1u : 0u; })},
-        {"(black, white)", Make(1, 33, 7, {0x000000, 0xFFFFFF}, [](int x, int y) { return Dark(x, y) ? 0u : 1u; })},
-        {"(dark blue, light yellow)", Make(1, 33, 7, {0x101060, 0xF0F0A0}, [](int x, int y) { return Dark(x, y) ? 0u : 1u; })},
-        {"top-down", Make(1, 33, -7, {0xFFFFFF, 0x000000}, [](int x, int y) { return Dark(x, y) ? 1u : 0u; })},
+        {"(white, black)", Uncompressed(40, 1, 33, 7, {0xFFFFFF, 0x000000}, [](int x, int y) { return Dark(x, y) ? 1u : 0u; })},
+        {"(black, white)", Uncompressed(40, 1, 33, 7, {0x000000, 0xFFFFFF}, [](int x, int y) { return Dark(x, y) ? 0u : 1u; })},
+        {"(dark blue, light yellow)", Uncompressed(40, 1, 33, 7, {0x101060, 0xF0F0A0}, [](int x, int y) { return Dark(x, y) ? 0u : 1u; })},
+        {"top-down", Uncompressed(40, 1, 33, -7, {0xFFFFFF, 0x000000}, [](int x, int y) { return Dark(x, y) ? 1u : 0u; })},
         // Header sizes Leptonica does not read: coded from our own decoding instead.
         {"OS/2 core header, (black, white)", [] {
-             BmpFile f = Make(1, 33, 7, {0x000000, 0xFFFFFF}, [](int x, int y) { return Dark(x, y) ? 0u : 1u; });
+             BmpFile f = Uncompressed(40, 1, 33, 7, {0x000000, 0xFFFFFF}, [](int x, int y) { return Dark(x, y) ? 0u : 1u; });
              f.headerSize = 12;
              return f;
          }()},
         {"56-byte header, (white, black)", [] {
-             BmpFile f = Make(1, 33, 7, {0xFFFFFF, 0x000000}, [](int x, int y) { return Dark(x, y) ? 1u : 0u; });
+             BmpFile f = Uncompressed(40, 1, 33, 7, {0xFFFFFF, 0x000000}, [](int x, int y) { return Dark(x, y) ? 1u : 0u; });
              f.headerSize = 56;
              return f;
          }()},
@@ -228,7 +218,7 @@ bool EndsWithEofb(const std::string& code) {
 
 TEST(BmpSource, GroupFourObjectsHaveTheirExactTexts) {
     TempDir dir;
-    const BmpFile f = Make(1, 33, 7, {0xFFFFFF, 0x000000}, [](int x, int y) { return Dark(x, y) ? 1u : 0u; });
+    const BmpFile f = Uncompressed(40, 1, 33, 7, {0xFFFFFF, 0x000000}, [](int x, int y) { return Dark(x, y) ? 1u : 0u; });
     const std::string first = Put(dir, "a.bmp", f.Bytes());
     const std::string second = Put(dir, "b.bmp", f.Bytes());
     RecordingReporter reporter;
@@ -258,7 +248,7 @@ TEST(BmpSource, IndexedObjectsHaveTheirExactTexts) {
     TempDir dir;
     const std::vector<std::uint32_t> colours = Colours(16);
     auto nibble = [](int x, int y) { return static_cast<std::uint32_t>((x + 3 * y) % 16); };
-    const BmpFile f = Make(4, 11, 5, colours, nibble);
+    const BmpFile f = Uncompressed(40, 4, 11, 5, colours, nibble);
     RecordingReporter reporter;
     const PdfFile pdf = Convert(dir, {Put(dir, "in.bmp", f.Bytes())}, reporter);
 
@@ -288,7 +278,7 @@ TEST(BmpSource, IndexedObjectsHaveTheirExactTexts) {
 
 TEST(BmpSource, DctObjectsHaveTheirExactTexts) {
     TempDir dir;
-    const BmpFile f = Make(24, 1, 1, {}, [](int, int) { return 0x336699u; });
+    const BmpFile f = Uncompressed(40, 24, 1, 1, {}, [](int, int) { return 0x336699u; });
     RecordingReporter reporter;
     const PdfFile pdf = Convert(dir, {Put(dir, "in.bmp", f.Bytes())}, reporter);
     const std::string header =
@@ -307,7 +297,7 @@ TEST(BmpSource, PageIsOnePointPerPixelWhateverTheResolution) {
     for (int bits : {1, 8, 24}) {
         for (std::int32_t ppm : {0, 1, 3780, 1000000}) {
             SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(ppm) + " pixels per metre");
-            BmpFile f = Make(bits, 100, 50, Colours(bits == 24 ? 0 : 2), [](int x, int y) { return std::uint32_t((x + y) % 2); });
+            BmpFile f = Uncompressed(40, bits, 100, 50, Colours(bits == 24 ? 0 : 2), [](int x, int y) { return std::uint32_t((x + y) % 2); });
             f.xPixelsPerMeter = ppm;
             f.yPixelsPerMeter = ppm * 2 + 7;
             TempDir dir;
@@ -323,12 +313,12 @@ TEST(BmpSource, RefusedFilesGiveNoPageAndLeaveNoBytes) {
         std::string bytes;
         const char* reason;
     };
-    BmpFile wide = Make(24, 7, 5, {}, [](int x, int) { return std::uint32_t(x); });
+    BmpFile wide = Uncompressed(40, 24, 7, 5, {}, [](int x, int) { return std::uint32_t(x); });
     BmpFile cut = wide;
     cut.pixelData.resize(cut.pixelData.size() - 30);
     BmpFile deep = wide;
     deep.bits = 64;
-    BmpFile rle = Make(8, 4, 2, Colours(256), [](int, int) { return 0u; });
+    BmpFile rle = Uncompressed(40, 8, 4, 2, Colours(256), [](int, int) { return 0u; });
     rle.compression = 1;
     rle.pixelData = std::string("\x05\x01\x00\x01", 4);
     const Case cases[] = {
@@ -343,7 +333,7 @@ TEST(BmpSource, RefusedFilesGiveNoPageAndLeaveNoBytes) {
         TempDir dir;
         const std::string path = dir.File(c.name);
         if (std::string(c.name) != "missing.bmp") WriteFile(path, c.bytes);
-        const std::string good = Put(dir, "good.bmp", Make(8, 3, 2, Colours(256), [](int x, int) { return std::uint32_t(x); }).Bytes());
+        const std::string good = Put(dir, "good.bmp", Uncompressed(40, 8, 3, 2, Colours(256), [](int x, int) { return std::uint32_t(x); }).Bytes());
         RecordingReporter reporter;
         const PdfFile pdf = Convert(dir, {path, good}, reporter);
         ASSERT_EQ(reporter.skipped.size(), 1u);

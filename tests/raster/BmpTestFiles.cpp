@@ -76,6 +76,18 @@ std::string PackRows(int bits, int width, int height, bool topDown,
     return rows;
 }
 
+BmpFile Uncompressed(std::uint32_t headerSize, int bits, int width, int height, std::vector<std::uint32_t> palette,
+                     const std::function<std::uint32_t(int, int)>& value) {
+    BmpFile f;
+    f.headerSize = headerSize;
+    f.width = width;
+    f.height = height;
+    f.bits = static_cast<std::uint16_t>(bits);
+    f.palette = std::move(palette);
+    f.pixelData = PackRows(bits, width, height < 0 ? -height : height, height < 0, value);
+    return f;
+}
+
 RgbImage DecodePlainBmp(const std::string& bytes) {
     auto at = [&](std::size_t offset, int size) {
         if (offset + size > bytes.size()) throw std::runtime_error("short BMP");

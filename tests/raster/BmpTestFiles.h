@@ -38,6 +38,11 @@ struct BmpFile {
 std::string PackRows(int bits, int width, int height, bool topDown,
                      const std::function<std::uint32_t(int x, int y)>& value);
 
+// An uncompressed BMP with the given info header size whose rows PackRows makes from value(x, y);
+// a negative height makes it top-down.
+BmpFile Uncompressed(std::uint32_t headerSize, int bits, int width, int height, std::vector<std::uint32_t> palette,
+                     const std::function<std::uint32_t(int x, int y)>& value);
+
 // An independent decoder for the plainest BMPs only (40-byte header, no compression, bottom-up
 // rows, 1, 4, 8 or 24 bits), used as the reference a page is compared with. Indices past the
 // palette are white. Throws for anything else.
