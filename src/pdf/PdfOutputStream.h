@@ -53,8 +53,8 @@ public:
     static constexpr std::size_t kWholeDeflateLimit = std::size_t{64} << 20;
 
     // One zlib stream (level 8) compressed straight into the buffer. Between BeginDeflate and
-    // EndDeflate nothing else may be written, and Offset() stays where it was until EndDeflate.
-    // Errors end the operation with a trace.
+    // EndDeflate nothing else may be written, and Offset() counts the compressed bytes only once
+    // EndDeflate has returned. Errors end the operation with a trace.
     void BeginDeflate();
     void Deflate(const void* bytes, std::size_t count);
     void EndDeflate();
