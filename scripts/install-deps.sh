@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libpng-dev
-          libtiff-dev libleptonica-dev qt6-base-dev qt6-svg-dev libgtest-dev)
+          libtiff-dev qt6-base-dev qt6-svg-dev libgtest-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(qpdf poppler-utils jbig2dec libtiff-tools)
 fi

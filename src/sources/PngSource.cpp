@@ -26,6 +26,7 @@
 #include "sources/ByteBuffer.h"
 #include "sources/PngChunks.h"
 #include "sources/PngReader.h"
+#include "sources/raster/RasterEncoders.h"
 
 namespace quorvel {
 
@@ -96,26 +97,11 @@ std::string ColorSpaceLine(const PngHeader& header, std::int32_t palette) {
     return "/ColorSpace /DeviceGray\n";
 }
 
-// The soft mask M (8-bit DeviceGray, Flate) and its length object N.
-void WriteAlphaMask(PdfDocument& document, std::int32_t m, const PngHeader& header, const std::uint8_t* alpha,
-                    std::size_t count) {
-    PdfOutputStream& out = document.Stream();
-    document.RecordOffset(m);
-    const std::int32_t n = document.NextObjectNumber();
-    std::string text = Format("%ld 0 obj\n<<", L(m));
-    text += "/Type /XObject\n/Subtype /Image\n";
-    text += Format("/Length %ld 0 R\r/Width %i\n/Height %i\n/BitsPerComponent %i\n", L(n),
-                   static_cast<int>(header.width), static_cast<int>(header.height), 8);
-    text += "/ColorSpace /DeviceGray\n/Filter\n/FlateDecode\r>>\nstream\n";
-    out.Write(text);
-    const std::int64_t start = out.Offset();
-    out.BeginDeflate();
-    out.Deflate(alpha, count);
-    out.EndDeflate();
-    const std::int64_t length = out.Offset() - start;
-    out.Write("\nendstream\nendobj\n");
-    document.RecordOffset(n);
-    out.Write(Format("%ld 0 obj %ld endobj\r", L(n), L(length)));
+// The soft mask M of a whole alpha plane held in memory (the object text is the raster sources').
+void WriteAlphaPlane(PdfDocument& document, std::int32_t m, const PngHeader& header, const std::uint8_t* alpha) {
+    const std::size_t width = header.width;
+    WriteAlphaMask(document, m, header.width, header.height,
+                   [alpha, width](std::uint32_t y) { return alpha + y * width; });
 }
 
 // Bytes of the decoded image held in memory, or 0 when it is beyond kMaxDecodedBytes.
@@ -200,7 +186,7 @@ bool WriteJpegWithMask(PdfPage& page, const PngHeader& header, PngReader& reader
     out.Write("\nendstream\nendobj\n");
     document.RecordOffset(l);
     out.Write(Format("%ld 0 obj %ld endobj\r", L(l), L(static_cast<std::int64_t>(jpeg.size()))));
-    WriteAlphaMask(document, m, header, alpha.get(), next);
+    WriteAlphaPlane(document, m, header, alpha.get());
     return true;
 }
 
@@ -276,7 +262,7 @@ bool WriteLossless(PdfPage& page, const PngHeader& header, PngReader& reader) {
     out.Write("\nendstream\nendobj\n");
     document.RecordOffset(l);
     out.Write(Format("%ld 0 obj %ld endobj\r", L(l), L(length)));
-    if (alpha) WriteAlphaMask(document, m, header, plane.get(), next);
+    if (alpha) WriteAlphaPlane(document, m, header, plane.get());
     return true;
 }
 

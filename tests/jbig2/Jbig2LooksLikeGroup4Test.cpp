@@ -10,6 +10,7 @@
 #include "pdf/PdfDocument.h"
 #include "platform/Reporter.h"
 #include "platform/Trace.h"
+#include "raster/TiffFixtures.h"
 #include "support/TestSupport.h"
 
 namespace quorvel::test {
@@ -103,6 +104,38 @@ TEST(Jbig2LooksLikeGroup4, EveryTiffOrientation) {
         TempDir dir;
         WriteBilevelTiff(dir.File("in.tif"), {{stored, Bilevel::MinIsWhite, orientation}});
         ExpectSameLook(dir, dir.File("in.tif"), Oriented(stored, orientation));
+    }
+}
+
+// Tiled bilevel pages (and separate-plane and LZW ones) are decoded by the same reader in both
+// modes, so JBIG2 mode gives them a page as Group 4 mode does.
+TEST(Jbig2LooksLikeGroup4, TiledAndCompressedTiffPages) {
+    const Bitmap picture = Picture(83, 57, 24);
+    const struct {
+        const char* name;
+        std::uint32_t tile;
+        std::uint16_t compression;
+        std::uint16_t photometric;
+    } cases[] = {
+        {"tiles of 32 x 32, MinIsWhite", 32, COMPRESSION_NONE, PHOTOMETRIC_MINISWHITE},
+        {"tiles of 16 x 16, MinIsBlack, Group 4", 16, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISBLACK},
+        {"strips, MinIsBlack, LZW", 0, COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TiffSpec page;
+        page.width = picture.width, page.height = picture.height, page.bits = 1, page.photometric = c.photometric;
+        page.compression = c.compression, page.tileWidth = c.tile, page.tileLength = c.tile;
+        page.data.resize(page.RowBytes() * page.height);
+        for (std::uint32_t y = 0; y < picture.height; ++y) {
+            for (std::size_t b = 0; b < page.RowBytes(); ++b) {
+                const std::uint8_t black = picture.bits[y * picture.stride + b];
+                page.data[y * page.RowBytes() + b] = c.photometric == PHOTOMETRIC_MINISBLACK ? ~black : black;
+            }
+        }
+        WriteTiff(dir.File("in.tif"), {page});
+        ExpectSameLook(dir, dir.File("in.tif"), picture);
     }
 }
 

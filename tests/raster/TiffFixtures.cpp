@@ -45,10 +45,15 @@ void WriteTiff(const std::string& path, const std::vector<TiffSpec>& pages) {
         TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, page.photometric);
         TIFFSetField(tif, TIFFTAG_COMPRESSION, page.compression);
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, page.planar);
+        // A YCbCr JPEG page takes RGB rows; libtiff's codec converts them.
+        if (page.compression == COMPRESSION_JPEG && page.photometric == PHOTOMETRIC_YCBCR) {
+            TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        }
         if (page.extraSamples) {
-            std::vector<std::uint16_t> kinds(page.extraSamples, EXTRASAMPLE_UNASSALPHA);
+            std::vector<std::uint16_t> kinds(page.extraSamples, page.extraKind);
             TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, page.extraSamples, kinds.data());
         }
+        if (page.sampleFormat) TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, page.sampleFormat);
         if (page.orientation) TIFFSetField(tif, TIFFTAG_ORIENTATION, page.orientation);
         if (page.xResolution > 0) TIFFSetField(tif, TIFFTAG_XRESOLUTION, page.xResolution);
         if (page.yResolution > 0) TIFFSetField(tif, TIFFTAG_YRESOLUTION, page.yResolution);

@@ -23,7 +23,9 @@ struct TiffSpec {
     float yResolution = 0;
     std::uint16_t resolutionUnit = 0;  // 0: tag left out
     std::vector<std::uint16_t> red, green, blue;  // colour map, when photometric is 3
-    std::uint16_t extraSamples = 0;  // number of unassociated alpha samples declared
+    std::uint16_t extraSamples = 0;  // number of extra samples declared
+    std::uint16_t extraKind = 2;     // their kind: 2 unassociated alpha, 1 associated, 0 unspecified
+    std::uint16_t sampleFormat = 0;  // 0: tag left out (unsigned integers)
     // Rows top first, as the file stores them: ceil(width x samples x bits / 8) bytes each
     // (for separate planes: every plane's rows, plane after plane, ceil(width x bits / 8) each).
     std::vector<std::uint8_t> data;

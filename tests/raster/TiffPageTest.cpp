@@ -432,7 +432,7 @@ TEST(TiffPage, EachRouteRendersAsLibtiffDecodesIt) {
     }
 }
 
-TEST(TiffPage, MultiPageFilesKeepTheirOrderAndAFailedPageStopsTheFile) {
+TEST(TiffPage, MultiPageFilesKeepTheirOrderAndAFailedPageCostsOnlyItself) {
     test::TempDir dir;
     std::vector<TiffSpec> pages(3);
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -457,13 +457,13 @@ TEST(TiffPage, MultiPageFilesKeepTheirOrderAndAFailedPageStopsTheFile) {
     EXPECT_TRUE(reporter.skipped.empty());
 
     const Converted partial = Convert(dir, {dir.File("broken.tif"), dir.File("single.tif")}, reporter, "partial.pdf");
-    ASSERT_EQ(partial.pages, 2u);
+    ASSERT_EQ(partial.pages, 3u);
     EXPECT_EQ(MediaBox(partial.pdf, 0), "0.0000 0.0000  20.0000   4.0000");
-    EXPECT_EQ(MediaBox(partial.pdf, 1), "0.0000 0.0000   8.0000   4.0000");
-    EXPECT_EQ(partial.pdf.ObjectsContaining("/Im1 Do").size(), 1u);  // the next file's page
+    EXPECT_EQ(MediaBox(partial.pdf, 1), "0.0000 0.0000  22.0000   4.0000");
+    EXPECT_EQ(MediaBox(partial.pdf, 2), "0.0000 0.0000   8.0000   4.0000");
+    EXPECT_EQ(partial.pdf.ObjectsContaining("/Im2 Do").size(), 1u);  // the next file's page
     ASSERT_EQ(reporter.skipped.size(), 1u);
-    EXPECT_NE(reporter.skipped[0].find("broken.tif #1: Corrupted TIFF file!"), std::string::npos) << reporter.skipped[0];
-    EXPECT_NE(reporter.skipped[0].find("the 1 page(s) after it are skipped too"), std::string::npos);
+    EXPECT_NE(reporter.skipped[0].find("broken.tif #1: "), std::string::npos) << reporter.skipped[0];
     EXPECT_TRUE(reporter.noPage.empty());
 }
 

@@ -128,7 +128,7 @@ TEST(TiffReader, DecodesEveryKindOfPage) {
              EXPECT_EQ(im.paletteBytes, 64u);
              EXPECT_EQ(Entry(im, 15), 0xFF0000u);
          }},
-        {"RGB takes the RGBA route", [](TiffSpec& p) { p.width = 35, p.height = 9, p.samples = 3, p.photometric = 2; }, 24,
+        {"RGB becomes colour", [](TiffSpec& p) { p.width = 35, p.height = 9, p.samples = 3, p.photometric = 2; }, 24,
          [](const CtImageTIF& im, const TiffSpec& p) {
              EXPECT_EQ(im.palette, nullptr);
              for (std::uint32_t k = 0; k < p.height; ++k) {
@@ -139,10 +139,30 @@ TEST(TiffReader, DecodesEveryKindOfPage) {
                  }
              }
          }},
-        {"RGBA drops alpha",
-         [](TiffSpec& p) { p.width = 3, p.height = 2, p.samples = 4, p.photometric = 2, p.extraSamples = 1;
-                           p.data.assign(24, 0xFF); },
-         24, [](const CtImageTIF& im, const TiffSpec&) { EXPECT_EQ(Top(im, 1)[8], 0xFF); }},
+        {"RGBA keeps its colour as stored and its alpha as the mask",
+         [](TiffSpec& p) { p.width = 5, p.height = 2, p.samples = 4, p.photometric = 2, p.extraSamples = 1; }, 24,
+         [](const CtImageTIF& im, const TiffSpec& p) {
+             ASSERT_NE(im.alphaMask.pixels, nullptr);
+             for (std::uint32_t k = 0; k < p.height; ++k) {
+                 for (std::uint32_t x = 0; x < p.width; ++x) {
+                     const std::uint8_t* in = p.data.data() + (k * p.width + x) * 4;
+                     const std::uint8_t* out = Top(im, k) + 3 * x;
+                     ASSERT_TRUE(out[0] == in[2] && out[1] == in[1] && out[2] == in[0]) << x << "," << k;
+                     ASSERT_EQ(im.alphaMask.TopRow(k)[x], in[3]) << x << "," << k;
+                 }
+             }
+         }},
+        {"associated alpha: colour divided back out",
+         [](TiffSpec& p) {
+             p.width = 3, p.height = 1, p.samples = 4, p.photometric = 2, p.extraSamples = 1, p.extraKind = 1;
+             p.data = {50, 100, 0, 100, 10, 20, 30, 255, 7, 7, 7, 0};
+         },
+         24,
+         [](const CtImageTIF& im, const TiffSpec&) {
+             const std::uint8_t* row = Top(im, 0);
+             EXPECT_EQ(std::vector<int>(row, row + 9), (std::vector<int>{0, 255, 128, 30, 20, 10, 7, 7, 7}));
+             EXPECT_EQ(im.alphaMask.TopRow(0)[0], 100);
+         }},
         {"strips of 4 rows", [](TiffSpec& p) { p.width = 35, p.height = 9, p.rowsPerStrip = 4; }, 8,
          [](const CtImageTIF& im, const TiffSpec& p) {
              for (std::uint32_t k = 0; k < p.height; ++k) {
@@ -287,7 +307,7 @@ TEST(TiffReader, OrientationNineCountsAsOne) {
     EXPECT_EQ(std::memcmp(reader.TopRow(0), page.data.data(), page.width), 0);
 }
 
-TEST(TiffReader, PagesAreSelectedInAnyOrderAndAFailureClosesTheFile) {
+TEST(TiffReader, PagesAreSelectedInAnyOrderAndAFailedPageLeavesTheFileOpen) {
     test::TempDir dir;
     std::vector<TiffSpec> pages(3);
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -306,7 +326,10 @@ TEST(TiffReader, PagesAreSelectedInAnyOrderAndAFailureClosesTheFile) {
     }
     EXPECT_FALSE(reader.DecodePage(3));
     EXPECT_EQ(reader.LastError(), "Error: page not present in TIFF file");
-    EXPECT_EQ(reader.handle, nullptr);
+    EXPECT_EQ(reader.pixels, nullptr);
+    ASSERT_TRUE(reader.DecodePage(1)) << reader.LastError();
+    EXPECT_EQ(std::memcmp(reader.TopRow(0), pages[1].data.data(), reader.Width()), 0);
+    reader.Close();
     EXPECT_FALSE(reader.DecodePage(0));
     EXPECT_EQ(reader.LastError(), "Error encountered while opening TIFF file");
 }

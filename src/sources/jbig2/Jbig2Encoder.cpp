@@ -76,7 +76,7 @@ inline std::uint32_t CodeByte(MqEncoder& coder, MqEncoder::State* states, std::u
     return context;
 }
 
-void CodeGenericRegion(const std::uint8_t* rows, std::size_t stride, std::uint32_t width,
+void CodeGenericRegion(const std::function<const std::uint8_t*(std::uint32_t)>& rows, std::uint32_t width,
                        std::uint32_t height, MqEncoder& coder) {
     const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
     const std::size_t fullBytes = width / 8;
@@ -88,7 +88,7 @@ void CodeGenericRegion(const std::uint8_t* rows, std::size_t stride, std::uint32
     PaddedRow* current = &buffers[2];
 
     for (std::uint32_t y = 0; y < height; ++y) {
-        current->Load(rows + static_cast<std::size_t>(y) * stride, rowBytes, width);
+        current->Load(rows(y), rowBytes, width);
         const std::uint8_t* c = current->Pixels();
         const std::uint8_t* r1 = up1->Pixels();
         const std::uint8_t* r2 = up2->Pixels();
@@ -141,6 +141,14 @@ std::vector<std::uint8_t> EncodeJbig2Generic(const std::uint8_t* rows, std::size
                                              std::uint32_t width, std::uint32_t height,
                                              std::uint32_t xPixelsPerMetre,
                                              std::uint32_t yPixelsPerMetre) {
+    return EncodeJbig2Generic([rows, stride](std::uint32_t y) { return rows + static_cast<std::size_t>(y) * stride; },
+                              width, height, xPixelsPerMetre, yPixelsPerMetre);
+}
+
+std::vector<std::uint8_t> EncodeJbig2Generic(const std::function<const std::uint8_t*(std::uint32_t)>& rows,
+                                             std::uint32_t width, std::uint32_t height,
+                                             std::uint32_t xPixelsPerMetre,
+                                             std::uint32_t yPixelsPerMetre) {
     std::vector<std::uint8_t> out;
     out.reserve(64 + (static_cast<std::size_t>(width) + 7) / 8 * height / 16);
 
@@ -166,7 +174,7 @@ std::vector<std::uint8_t> EncodeJbig2Generic(const std::uint8_t* rows, std::size
     out.insert(out.end(), adaptivePixels, adaptivePixels + 8);
 
     MqEncoder coder(out);
-    CodeGenericRegion(rows, stride, width, height, coder);
+    CodeGenericRegion(rows, width, height, coder);
     coder.Finish();
 
     const std::uint32_t dataLength = static_cast<std::uint32_t>(out.size() - dataStart);

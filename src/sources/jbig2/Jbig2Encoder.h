@@ -7,6 +7,7 @@
 // input bits.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace quorvel {
@@ -15,6 +16,13 @@ namespace quorvel {
 // 1 = black; bits past `width` in a row's last byte are ignored. The resolutions are written to
 // the page information segment in pixels per metre, 0 meaning unknown.
 std::vector<std::uint8_t> EncodeJbig2Generic(const std::uint8_t* rows, std::size_t stride,
+                                             std::uint32_t width, std::uint32_t height,
+                                             std::uint32_t xPixelsPerMetre,
+                                             std::uint32_t yPixelsPerMetre);
+
+// The same from rows handed out one at a time: rows(y) is row y (0 = top), valid until the next
+// call; rows are asked for in order, each once.
+std::vector<std::uint8_t> EncodeJbig2Generic(const std::function<const std::uint8_t*(std::uint32_t)>& rows,
                                              std::uint32_t width, std::uint32_t height,
                                              std::uint32_t xPixelsPerMetre,
                                              std::uint32_t yPixelsPerMetre);

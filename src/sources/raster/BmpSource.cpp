@@ -58,27 +58,22 @@ bool WriteGroup4Image(PdfPage& page, const BmpImage& image) {
     return true;
 }
 
-// JBIG2 mode: Leptonica reads the file; a BMP it cannot read (the OS/2 and less common header
-// sizes, a one-entry palette) is coded from our own decoded bits instead, dark colour black, so
-// it gets the same page as in Group 4 mode.
-bool WriteJbig2Image(PdfPage& page, const std::string& path, const BmpImage& image) {
-    if (WriteJbig2Image(page, path, 0, 1, image.width, image.height)) return true;
+// JBIG2 mode: the decoded bits, dark colour black, as in Group 4 mode.
+bool WriteJbig2Page(PdfPage& page, const BmpImage& image) {
     const bool invert = Luminance(Entry(image, 0)) < Luminance(Entry(image, 1));
-    std::vector<std::uint8_t> bits(image.pixels);
-    if (invert) {
-        for (std::uint8_t& byte : bits) byte = static_cast<std::uint8_t>(~byte);
-    }
-    WriteJbig2Bitmap(page, bits.data(), image.rowBytes, image.width, image.height, 0, 0);
+    WriteJbig2Image(
+        page, [&image](std::uint32_t y) { return image.pixels.data() + y * image.rowBytes; }, invert, image.width,
+        image.height, 0, 0);
     return true;
 }
 
 // The image objects of the BMP's route. False (reason given) when the route cannot write it.
-bool WriteBmpImage(PdfPage& page, const std::string& path, const BmpImage& image) {
+bool WriteBmpImage(PdfPage& page, const BmpImage& image) {
     const RowSource rows = [&image](std::uint32_t y) { return image.pixels.data() + y * image.rowBytes; };
     switch (image.bitsPerPixel) {
         case 1:
             if (page.document.CcittForBilevel()) return WriteGroup4Image(page, image);
-            return WriteJbig2Image(page, path, image);
+            return WriteJbig2Page(page, image);
         case 4:
         case 8: {
             std::vector<std::uint8_t> entries;
@@ -105,7 +100,7 @@ bool PdfPage::AddBmp(const std::string& path) {
         std::fclose(file);
         if (!read) return Fail(reason);
     }
-    if (!WriteBmpImage(*this, path, image)) return false;
+    if (!WriteBmpImage(*this, image)) return false;
     if (!WritePage(static_cast<float>(image.width), static_cast<float>(image.height))) return false;
     document.Stream().Flush();
     return true;

@@ -14,6 +14,8 @@
 #include <tiffio.h>
 
 #include "platform/Trace.h"
+#include "sources/raster/TiffBlockReader.h"
+#include "sources/raster/TiffSampleScale.h"
 
 namespace quorvel {
 
@@ -21,8 +23,6 @@ namespace {
 
 // libtiff's own allocations for one handle (decoder buffers, strip arrays) stay below this.
 constexpr tmsize_t kMaxLibraryAllocation = tmsize_t{1} << 30;
-// Our strip and tile buffers stay below this.
-constexpr std::uint64_t kMaxStripBuffer = std::uint64_t{1} << 30;
 
 int LibraryError(TIFF*, void* user, const char* module, const char* format, va_list args) {
     char text[1024];
@@ -145,9 +145,13 @@ std::int32_t DotsPerInch(float value, std::uint16_t unit) {
 CtImageTIF::CtImageTIF(Trace& trace) : trace_(trace) {}
 
 CtImageTIF::~CtImageTIF() {
+    Close();
+    Release();
+}
+
+void CtImageTIF::Close() {
     if (handle) TIFFClose(handle);
     handle = nullptr;
-    Release();
 }
 
 void CtImageTIF::OnLibraryMessage(bool error, const char* module, const char* text) {
@@ -159,19 +163,19 @@ void CtImageTIF::OnLibraryMessage(bool error, const char* module, const char* te
     trace_.Write(line);
 }
 
-bool CtImageTIF::Fail(const char* message) {
+bool CtImageTIF::Fail(const std::string& message) {
     lastError_ = message;
     if (!lastLibraryError_.empty()) lastError_ += " (" + lastLibraryError_ + ")";
-    if (handle) TIFFClose(handle);
-    handle = nullptr;
+    Release();
+    alphaMask.Release();
+    currentPage = -1;
     return false;
 }
 
-bool CtImageTIF::OpenFile(const std::string& path) {
+bool CtImageTIF::Open(const std::string& path) {
     lastError_.clear();
     lastLibraryError_.clear();
-    if (handle) TIFFClose(handle);
-    handle = nullptr;
+    Close();
     fileName = path;
     currentPage = -1;
     pageCount = 0;
@@ -185,90 +189,150 @@ bool CtImageTIF::OpenFile(const std::string& path) {
     handle = TIFFOpenExt(path.c_str(), "rm", options);
     TIFFOpenOptionsFree(options);
     if (!handle) return Fail("not a TIFF file that can be read");
-    if (DirectoryChainLoops(path)) return Fail("the TIFF file's chain of pages loops back on itself");
+    if (DirectoryChainLoops(path)) {
+        Close();
+        return Fail("the TIFF file's chain of pages loops back on itself");
+    }
     // Counted once: the file does not change while it is read, and counting walks the chain.
     pageCount = TIFFNumberOfDirectories(handle);
-    return DecodePage(0);
+    return true;
+}
+
+bool CtImageTIF::OpenFile(const std::string& path) {
+    if (!Open(path)) return false;
+    if (DecodePage(0)) return true;
+    Close();
+    return false;
 }
 
 bool CtImageTIF::SelectPage(int page) {
     const auto current = static_cast<int>(TIFFCurrentDirectory(handle));
-    if (page == current) return true;
     // The next page is reached from the current one; walking the chain from the start for
-    // every page would cost time quadratic in the number of pages.
-    if (page == current + 1) return TIFFReadDirectory(handle) == 1;
+    // every page would cost time quadratic in the number of pages. The current page is read
+    // again: decoding changes some of its fields in memory.
+    if (page == current + 1 && TIFFReadDirectory(handle) == 1) return true;
     return TIFFSetDirectory(handle, static_cast<tdir_t>(page)) == 1;
 }
+
+namespace {
+
+bool IsLab(std::uint16_t photometric) {
+    return photometric == PHOTOMETRIC_CIELAB || photometric == PHOTOMETRIC_ICCLAB || photometric == PHOTOMETRIC_ITULAB;
+}
+
+}  // namespace
 
 bool CtImageTIF::DecodePage(int page) {
     lastError_.clear();
     lastLibraryError_.clear();
+    alphaMask.Release();
     if (!handle) return Fail("Error encountered while opening TIFF file");
-    if (page < 0 || static_cast<std::uint32_t>(page) >= pageCount || !SelectPage(page)) {
-        return Fail("Error: page not present in TIFF file");
-    }
-    currentPage = page;
+    if (page < 0 || static_cast<std::uint32_t>(page) >= pageCount) return Fail("Error: page not present in TIFF file");
+    if (!SelectPage(page)) return Fail("the page's directory cannot be read");
 
-    std::uint32_t width = 0, height = 0, rowsPerStrip = 0xFFFFFFFFu;
-    std::uint16_t samples = 1, bits = 1, photometric = 0, orient = 1, unit = RESUNIT_INCH;
-    TIFFGetField(handle, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(handle, TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetField(handle, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetField(handle, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetField(handle, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    TIFFGetField(handle, TIFFTAG_PHOTOMETRIC, &photometric);
+    Layout l;
+    std::uint16_t orient = 1, unit = RESUNIT_INCH;
+    l.rowsPerStrip = 0xFFFFFFFFu;
+    TIFFGetField(handle, TIFFTAG_IMAGEWIDTH, &l.width);
+    TIFFGetField(handle, TIFFTAG_IMAGELENGTH, &l.height);
+    TIFFGetField(handle, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
+    TIFFGetField(handle, TIFFTAG_BITSPERSAMPLE, &l.bits);
+    TIFFGetField(handle, TIFFTAG_ROWSPERSTRIP, &l.rowsPerStrip);
+    TIFFGetField(handle, TIFFTAG_PHOTOMETRIC, &l.photometric);
     TIFFGetField(handle, TIFFTAG_ORIENTATION, &orient);
-    orientation = orient > 8 ? 1 : orient;
-    blackIsOne = photometric == PHOTOMETRIC_MINISBLACK;
+    TIFFGetFieldDefaulted(handle, TIFFTAG_SAMPLEFORMAT, &l.format);
+    TIFFGetFieldDefaulted(handle, TIFFTAG_PLANARCONFIG, &l.planar);
     TIFFGetFieldDefaulted(handle, TIFFTAG_RESOLUTIONUNIT, &unit);
-    if (rowsPerStrip == 0 || rowsPerStrip > height) {
-        rowsPerStrip = height;
-        if (height > 0) TIFFSetField(handle, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    orientation = orient > 8 || orient == 0 ? 1 : orient;
+    blackIsOne = l.photometric == PHOTOMETRIC_MINISBLACK;
+    if (l.rowsPerStrip == 0 || l.rowsPerStrip > l.height) {
+        l.rowsPerStrip = l.height;
+        if (l.height > 0) TIFFSetField(handle, TIFFTAG_ROWSPERSTRIP, l.rowsPerStrip);
     }
+    if (l.samples == 0 || l.bits == 0 || l.width == 0 || l.height == 0) return Fail("Corrupted TIFF file!");
 
-    bool rgba = false;
-    int depth = 8;
-    switch (photometric) {
-        case PHOTOMETRIC_RGB:
-            rgba = bits >= 8;
-            depth = rgba ? 24 : bits == 4 ? 4 : 8;
-            break;
-        case PHOTOMETRIC_SEPARATED:
-        case PHOTOMETRIC_YCBCR:
-        case PHOTOMETRIC_LOGL:
-        case PHOTOMETRIC_LOGLUV:
-            rgba = true;
-            depth = 24;
-            break;
-        case PHOTOMETRIC_MINISWHITE:
-        case PHOTOMETRIC_MINISBLACK:
-        case PHOTOMETRIC_PALETTE:
-            depth = bits == 1 ? 1 : bits == 4 ? 4 : 8;
-            break;
-        default:
-            depth = bits == 4 ? 4 : 8;
-            break;
-    }
-    if (!Allocate(width, height, depth)) return Fail("CtImageTIF can't create image");
-
+    std::int32_t dpi[2] = {72, 72};
     float resolution = 0;
     if (TIFFGetField(handle, TIFFTAG_XRESOLUTION, &resolution)) {
-        if (const std::int32_t dpi = DotsPerInch(resolution, unit)) xDpi = dpi;
+        if (const std::int32_t d = DotsPerInch(resolution, unit)) dpi[0] = d;
     }
     if (TIFFGetField(handle, TIFFTAG_YRESOLUTION, &resolution)) {
-        if (const std::int32_t dpi = DotsPerInch(resolution, unit)) yDpi = dpi;
+        if (const std::int32_t d = DotsPerInch(resolution, unit)) dpi[1] = d;
     }
 
-    if (rgba) return DecodeRgba(width, height);
-    if (!DecodeRows(width, height, samples, bits, photometric, rowsPerStrip)) return false;
+    // The samples that carry colour, and the one that carries alpha (the first extra sample
+    // declared as alpha; a four-sample RGB page without ExtraSamples has associated alpha, as
+    // libtiff takes it).
+    std::uint16_t extraCount = 0;
+    std::uint16_t* extraKinds = nullptr;
+    TIFFGetField(handle, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
+    if (extraCount > l.samples) extraCount = 0;
+    l.colourSamples = static_cast<std::uint16_t>(l.samples - extraCount);
+    for (std::uint16_t i = 0; i < extraCount && extraKinds; ++i) {
+        if (extraKinds[i] == EXTRASAMPLE_ASSOCALPHA || extraKinds[i] == EXTRASAMPLE_UNASSALPHA) {
+            l.alphaSample = l.colourSamples + i;
+            l.associated = extraKinds[i] == EXTRASAMPLE_ASSOCALPHA;
+            break;
+        }
+    }
+    if (l.photometric == PHOTOMETRIC_RGB && l.samples == 4 && extraCount == 0) {
+        l.colourSamples = 3;
+        l.alphaSample = 3;
+        l.associated = true;
+    }
+
+    const bool oneColourSample = l.photometric == PHOTOMETRIC_MINISWHITE || l.photometric == PHOTOMETRIC_MINISBLACK ||
+                                 l.photometric == PHOTOMETRIC_PALETTE;
+    Route route = Route::Indexed;
+    switch (l.photometric) {
+        case PHOTOMETRIC_RGB: route = Route::Colour; break;
+        case PHOTOMETRIC_SEPARATED: route = l.colourSamples == 4 ? Route::Colour : Route::Library; break;
+        case PHOTOMETRIC_YCBCR:
+        case PHOTOMETRIC_LOGL:
+        case PHOTOMETRIC_LOGLUV: route = Route::Library; break;
+        case PHOTOMETRIC_PALETTE: route = l.bits > 8 ? Route::Colour : Route::Indexed; break;
+        default: route = IsLab(l.photometric) && l.samples >= 3 ? Route::Lab : Route::Indexed; break;
+    }
+    if (route != Route::Library) {
+        const std::string unsupported = TiffSampleScale::Unsupported(l.bits, l.format);
+        if (!unsupported.empty()) return Fail(unsupported);
+        if (route == Route::Colour && l.photometric == PHOTOMETRIC_RGB && l.colourSamples < 3) {
+            return Fail("the RGB page has fewer than three colour samples");
+        }
+    }
+    // Gray and palette pages carry one colour sample; beyond a second one (alpha), further
+    // samples must be declared as extra samples, or the layout is not one this reader knows.
+    if (oneColourSample && l.samples >= 3 && l.colourSamples != 1) {
+        return Fail("the TIFF page has more samples per pixel than its colour model uses");
+    }
+
+    const std::uint64_t planeRowBytes = static_cast<std::uint64_t>(TIFFScanlineSize64(handle));
+    if (planeRowBytes == 0) return Fail("Corrupted TIFF file!");
+    const std::string tooShort = TiffBlockReader::CheckDataCanFill(handle, l.height, l.rowsPerStrip, planeRowBytes);
+    if (!tooShort.empty()) return Fail(tooShort);
+
+    bool ok = false;
+    switch (route) {
+        case Route::Library: ok = DecodeRgba(l.width, l.height); break;
+        case Route::Colour:
+        case Route::Lab: ok = DecodeSamples(l, route); break;
+        case Route::Indexed: ok = DecodeSamples(l, route); break;
+    }
+    if (!ok) return false;
+    xDpi = dpi[0];
+    yDpi = dpi[1];
     if (!ApplyOrientation()) return Fail("CtImageTIF can't create image");
+    currentPage = page;
     return true;
 }
 
 bool CtImageTIF::DecodeRgba(std::uint32_t width, std::uint32_t height) {
+    if (!Allocate(width, height, 24)) return Fail("CtImageTIF can't create image");
     const std::size_t count = static_cast<std::size_t>(width) * height;
     std::unique_ptr<std::uint32_t[]> words(new (std::nothrow) std::uint32_t[count]);
     if (!words) return Fail("No space for raster buffer");
+    // The rows are read as stored; the orientation is applied afterwards, as on every route.
+    TIFFSetField(handle, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     if (!TIFFReadRGBAImage(handle, width, height, words.get(), 1)) return Fail("Corrupted TIFF file!");
     // The words start with the bottom row, as the raster does.
     for (std::uint32_t y = 0; y < height; ++y) {
@@ -293,23 +357,17 @@ void CtImageTIF::BuildPalette(std::uint16_t photometric, std::uint16_t bits) {
     const std::uint32_t entries = paletteBytes / 4;
     if ((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && entries > 0) {
         const bool white0 = photometric == PHOTOMETRIC_MINISWHITE;
-        if (bits == 1) {
-            set(0, white0 ? 255 : 0, white0 ? 255 : 0, white0 ? 255 : 0);
-            set(1, white0 ? 0 : 255, white0 ? 0 : 255, white0 ? 0 : 255);
-        } else {
-            // Samples of 2, 3, 5, 6 or 7 bits keep their values in the 8-bit raster, so their
-            // ramp spans their own range; every other depth uses the full ramp of the raster.
-            const std::uint32_t levels = bits < 8 && bits != 4 ? (1u << bits) : entries;
-            for (std::uint32_t i = 0; i < levels && i < entries; ++i) {
-                const std::uint32_t level = levels == entries ? i * (255 / (entries - 1)) % 256
-                                                              : i * 255 / (levels - 1);
-                const auto v = static_cast<std::uint8_t>(white0 ? 255 - level : level);
-                set(i, v, v, v);
-            }
+        // Samples below 8 bits keep their values in the raster, so their ramp spans their own
+        // range; wider samples were reduced to 8 bits and use the full ramp.
+        const std::uint32_t levels = bits < 8 ? (1u << bits) : 256;
+        for (std::uint32_t i = 0; i < levels && i < entries; ++i) {
+            const std::uint32_t level = i * 255 / (levels - 1);
+            const auto v = static_cast<std::uint8_t>(white0 ? 255 - level : level);
+            set(i, v, v, v);
         }
     } else if (photometric == PHOTOMETRIC_PALETTE) {
         std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-        if (bits <= 16 && TIFFGetField(handle, TIFFTAG_COLORMAP, &red, &green, &blue) && red && green && blue) {
+        if (bits <= 8 && TIFFGetField(handle, TIFFTAG_COLORMAP, &red, &green, &blue) && red && green && blue) {
             const std::uint32_t n = 1u << bits;
             bool wide = false;
             for (std::uint32_t i = 0; i < n && !wide; ++i) {
@@ -326,120 +384,168 @@ void CtImageTIF::BuildPalette(std::uint16_t photometric, std::uint16_t bits) {
     SetPaletteEntries(work.data(), 256);
 }
 
-bool CtImageTIF::DecodeRows(std::uint32_t width, std::uint32_t height, std::uint16_t samples,
-                            std::uint16_t bits, std::uint16_t photometric, std::uint32_t rowsPerStrip) {
-    if (samples == 0 || bits == 0) return Fail("Corrupted TIFF file!");
-    // Gray and palette pages carry one colour sample; beyond a second one (alpha), further
-    // samples must be declared as extra samples, or the layout is not one this reader knows.
-    const bool oneColourSample = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK ||
-                                 photometric == PHOTOMETRIC_PALETTE;
-    if (oneColourSample && samples >= 3) {
-        std::uint16_t extra = 0;
-        std::uint16_t* kinds = nullptr;
-        if (!TIFFGetField(handle, TIFFTAG_EXTRASAMPLES, &extra, &kinds) || samples - extra != 1) {
-            return Fail("the TIFF page has more samples per pixel than its colour model uses");
-        }
+bool CtImageTIF::DecodeSamples(const Layout& l, Route route) {
+    const bool separate = l.planar == PLANARCONFIG_SEPARATE && l.samples > 1;
+    const bool alpha = l.alphaSample >= 0 && l.alphaSample < l.samples;
+    const bool plainInteger = l.format != SAMPLEFORMAT_INT && l.format != SAMPLEFORMAT_IEEEFP;
+    // Indexed rasters: 1 and 4 bits as they are, when nothing else needs a sample of its own;
+    // 8 bits for everything else (values below 8 bits kept, wider or unusual ones scaled).
+    int depth = 24;
+    std::uint16_t rampBits = 8;
+    if (route == Route::Indexed) {
+        depth = 8;
+        if (plainInteger && !alpha && (l.bits == 1 || l.bits == 4)) depth = l.bits;
+        if (plainInteger && l.bits < 8) rampBits = l.bits;
+        if (l.photometric == PHOTOMETRIC_PALETTE) rampBits = l.bits;
     }
-    // Separate planes: the first plane holds the gray or palette index of every pixel (the other
-    // planes are extra samples, dropped anyway). Colour samples in separate planes are not read.
-    std::uint16_t planar = PLANARCONFIG_CONTIG;
-    TIFFGetFieldDefaulted(handle, TIFFTAG_PLANARCONFIG, &planar);
-    std::uint16_t layoutSamples = samples;
-    if (planar == PLANARCONFIG_SEPARATE && samples > 1) {
-        if (!oneColourSample) return Fail("TIFF pages with separate colour planes are not supported");
-        layoutSamples = 1;
-    }
-    // CIELab-like pages of three or more samples become 24-bit rasters; the resolution stays.
-    const bool lab = !oneColourSample && layoutSamples >= 3;
-    if (lab) {
-        const std::int32_t keepX = xDpi, keepY = yDpi;
-        if (!Allocate(width, height, 24)) return Fail("CtImageTIF can't create image");
-        xDpi = keepX;
-        yDpi = keepY;
-    }
-    BuildPalette(photometric, bits);
+    if (!Allocate(l.width, l.height, depth)) return Fail("CtImageTIF can't create image");
+    if (alpha && !alphaMask.Allocate(l.width, l.height, 8)) return Fail("CtImageTIF can't create image");
+    if (depth != 24) BuildPalette(l.photometric, rampBits);
     std::memset(pixels.get(), 0, header.biSizeImage);  // row padding stays deterministic
 
-    const std::uint64_t rowBytes = (std::uint64_t{layoutSamples} * bits * width + 7) / 8;
-    const bool tiled = TIFFIsTiled(handle);
-    std::uint32_t tileWidth = 0, tileLength = 0;
-    std::uint64_t tileRowSize = 0, tileSize = 0, tileColumns = 0;
-    std::uint32_t blockRows = rowsPerStrip;
-    if (tiled) {
-        TIFFGetField(handle, TIFFTAG_TILEWIDTH, &tileWidth);
-        TIFFGetField(handle, TIFFTAG_TILELENGTH, &tileLength);
-        tileRowSize = static_cast<std::uint64_t>(TIFFTileRowSize64(handle));
-        tileSize = static_cast<std::uint64_t>(TIFFTileSize64(handle));
-        if (tileWidth == 0 || tileLength == 0 || tileRowSize == 0 || tileSize < tileRowSize * tileLength) {
-            return Fail("Corrupted tiled TIFF file!");
+    // A palette page of more than 8 bits: its colour map, 8 bits per component.
+    std::vector<std::uint8_t> colourMap;
+    if (route == Route::Colour && l.photometric == PHOTOMETRIC_PALETTE) {
+        std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (l.bits > 16 || !TIFFGetField(handle, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue) {
+            return Fail("the palette page has no usable colour map");
         }
-        tileColumns = (width + std::uint64_t{tileWidth} - 1) / tileWidth;
-        blockRows = tileLength;
+        const std::size_t n = std::size_t{1} << l.bits;
+        bool wide = false;
+        for (std::size_t i = 0; i < n && !wide; ++i) wide = red[i] > 255 || green[i] > 255 || blue[i] > 255;
+        colourMap.resize(3 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint16_t c[3] = {blue[i], green[i], red[i]};
+            for (int k = 0; k < 3; ++k) colourMap[3 * i + k] = static_cast<std::uint8_t>(wide ? c[k] * 255u / 65535u : c[k] & 0xFF);
+        }
     }
-    const std::uint64_t bufferRows = std::min<std::uint64_t>(blockRows, height);
-    const std::uint64_t pitch = std::max(rowBytes, tileColumns * tileRowSize);
-    if (pitch > kMaxStripBuffer || bufferRows * pitch > kMaxStripBuffer || tileSize > kMaxStripBuffer) {
-        return Fail("CtImageTIF can't allocate memory");
-    }
-    const std::size_t bufferSize = static_cast<std::size_t>(bufferRows * pitch);
-    std::unique_ptr<std::uint8_t[]> strip(new (std::nothrow) std::uint8_t[bufferSize]());
-    std::unique_ptr<std::uint8_t[]> tile;
-    if (tiled) tile.reset(new (std::nothrow) std::uint8_t[tileSize]());
-    if (!strip || (tiled && !tile)) return Fail("CtImageTIF can't allocate memory");
 
-    const int depth = BitsPerPixel();
-    for (std::uint32_t ys = 0; ys < height; ys += blockRows) {
-        const std::uint32_t nrow = std::min(blockRows, height - ys);
-        if (tiled) {
-            for (std::uint64_t c = 0; c < tileColumns; ++c) {
-                const auto col = static_cast<std::uint32_t>(c * tileWidth);
-                if (TIFFReadTile(handle, tile.get(), col, ys, 0, 0) < 0) return Fail("Corrupted tiled TIFF file!");
-                const std::uint64_t byteColumn = c * tileRowSize;
-                if (byteColumn >= rowBytes) continue;
-                const std::size_t count = static_cast<std::size_t>(std::min(tileRowSize, rowBytes - byteColumn));
-                for (std::uint32_t r = 0; r < nrow; ++r) {
-                    std::memcpy(strip.get() + r * rowBytes + byteColumn, tile.get() + r * tileRowSize, count);
-                }
-            }
-        } else {
-            const tstrile_t index = TIFFComputeStrip(handle, ys, 0);
-            if (TIFFReadEncodedStrip(handle, index, strip.get(), static_cast<tmsize_t>(nrow * rowBytes)) < 0) {
-                return Fail("Corrupted TIFF file!");
-            }
-        }
-        for (std::uint32_t j = 0; j < nrow; ++j) {
-            const std::uint8_t* in = strip.get() + j * rowBytes;
-            const std::uint32_t y = height - 1 - (ys + j);
+    const std::uint16_t planesNeeded =
+        separate ? static_cast<std::uint16_t>(std::max<int>(route == Route::Indexed ? 1 : l.colourSamples,
+                                                            alpha ? l.alphaSample + 1 : 0))
+                 : 1;
+    const std::uint64_t planeRowBytes =
+        (std::uint64_t{separate ? 1u : l.samples} * l.bits * l.width + 7) / 8;
+    TiffBlockReader reader;
+    std::string error;
+    if (!reader.Begin(handle, l.width, l.height, l.rowsPerStrip, planesNeeded, planeRowBytes, error)) {
+        return Fail(error);
+    }
+    const TiffSampleScale scale(l.bits, l.format);
+    const bool fastRgb = route == Route::Colour && l.photometric == PHOTOMETRIC_RGB && !separate && l.bits == 8 &&
+                         plainInteger && !alpha;
+    const bool rawIndex = route == Route::Indexed && plainInteger;
+    const bool unpremultiplyGray = l.associated && l.photometric == PHOTOMETRIC_MINISBLACK;
+
+    std::uint32_t first = 0, count = 0;
+    while (reader.Next(first, count, error)) {
+        for (std::uint32_t j = 0; j < count; ++j) {
+            const std::uint32_t y = l.height - 1 - (first + j);
             std::uint8_t* out = Row(y);
-            if (lab) {
-                for (std::uint32_t x = 0; x < width; ++x) {
-                    const std::uint64_t s = std::uint64_t{x} * layoutSamples;
-                    LabToBgr(SampleByte(in, s, bits), static_cast<std::int8_t>(SampleByte(in, s + 1, bits)),
-                             static_cast<std::int8_t>(SampleByte(in, s + 2, bits)), out + 3 * std::size_t{x});
+            // Where sample s of pixel x lies: its row and its index in that row.
+            const std::uint8_t* contiguous = reader.Row(0, j);
+            auto at = [&](std::uint16_t s, std::uint32_t x, const std::uint8_t*& row) -> std::uint64_t {
+                if (separate) {
+                    row = reader.Row(s, j);
+                    return x;
                 }
-            } else if (layoutSamples == 1 && bits == depth) {
-                std::memcpy(out, in, static_cast<std::size_t>(std::min<std::uint64_t>(stride, rowBytes)));
+                row = contiguous;
+                return std::uint64_t{x} * l.samples + s;
+            };
+            auto sample = [&](std::uint16_t s, std::uint32_t x) {
+                const std::uint8_t* row;
+                const std::uint64_t i = at(s, x, row);
+                return scale(row, i);
+            };
+            std::uint8_t* alphaRow = alpha ? alphaMask.Row(y) : nullptr;
+            if (alpha) {
+                for (std::uint32_t x = 0; x < l.width; ++x) alphaRow[x] = sample(static_cast<std::uint16_t>(l.alphaSample), x);
+            }
+
+            if (route == Route::Lab) {
+                for (std::uint32_t x = 0; x < l.width; ++x) {
+                    const std::uint8_t* row;
+                    const std::uint64_t s = at(0, x, row);
+                    const std::uint64_t step = separate ? 0 : 1;
+                    const std::uint8_t* rowA = row;
+                    const std::uint8_t* rowB = row;
+                    std::uint64_t ia = s + step, ib = s + 2 * step;
+                    if (separate) ia = at(1, x, rowA), ib = at(2, x, rowB);
+                    LabToBgr(SampleByte(row, s, l.bits), static_cast<std::int8_t>(SampleByte(rowA, ia, l.bits)),
+                             static_cast<std::int8_t>(SampleByte(rowB, ib, l.bits)), out + 3 * std::size_t{x});
+                }
+            } else if (route == Route::Indexed) {
+                if (rawIndex && !separate && l.samples == 1 && l.bits == depth) {
+                    std::memcpy(out, contiguous, static_cast<std::size_t>(std::min<std::uint64_t>(stride, planeRowBytes)));
+                } else {
+                    for (std::uint32_t x = 0; x < l.width; ++x) {
+                        const std::uint8_t* row;
+                        const std::uint64_t i = at(0, x, row);
+                        std::uint8_t v = rawIndex ? SampleByte(row, i, l.bits) : scale(row, i);
+                        if (unpremultiplyGray && alphaRow[x] > 0 && alphaRow[x] < 255) {
+                            v = static_cast<std::uint8_t>(std::min(255u, (v * 255u + alphaRow[x] / 2) / alphaRow[x]));
+                        }
+                        SetIndex(x, y, v);
+                    }
+                }
+            } else if (fastRgb) {
+                for (std::uint32_t x = 0; x < l.width; ++x) {
+                    const std::uint8_t* p = contiguous + std::size_t{x} * l.samples;
+                    out[3 * x] = p[2];
+                    out[3 * x + 1] = p[1];
+                    out[3 * x + 2] = p[0];
+                }
             } else {
-                for (std::uint32_t x = 0; x < width; ++x) {
-                    SetIndex(x, y, SampleByte(in, std::uint64_t{x} * layoutSamples, bits));
+                for (std::uint32_t x = 0; x < l.width; ++x) {
+                    std::uint8_t* bgr = out + 3 * std::size_t{x};
+                    if (l.photometric == PHOTOMETRIC_PALETTE) {
+                        const std::uint8_t* row;
+                        const std::uint64_t i = at(0, x, row);
+                        const std::uint64_t index = scale.Raw(row, i);
+                        std::memcpy(bgr, colourMap.data() + 3 * index, 3);
+                    } else if (l.photometric == PHOTOMETRIC_SEPARATED) {
+                        // Ink to light as libtiff's own reader does: each colour times the paper
+                        // left by black.
+                        const unsigned k = 255u - sample(3, x);
+                        bgr[0] = static_cast<std::uint8_t>(k * (255u - sample(2, x)) / 255u);
+                        bgr[1] = static_cast<std::uint8_t>(k * (255u - sample(1, x)) / 255u);
+                        bgr[2] = static_cast<std::uint8_t>(k * (255u - sample(0, x)) / 255u);
+                    } else {
+                        bgr[0] = sample(2, x);
+                        bgr[1] = sample(1, x);
+                        bgr[2] = sample(0, x);
+                    }
+                    if (l.associated && alpha && alphaRow[x] > 0 && alphaRow[x] < 255) {
+                        const unsigned a = alphaRow[x];
+                        for (int k = 0; k < 3; ++k) bgr[k] = static_cast<std::uint8_t>(std::min(255u, (bgr[k] * 255u + a / 2) / a));
+                    }
                 }
             }
         }
     }
+    if (!error.empty()) return Fail(error);
     return true;
 }
 
 bool CtImageTIF::ApplyOrientation() {
+    auto both = [this](bool (CtImage::*step)()) {
+        if (!(this->*step)()) return false;
+        return !alphaMask.pixels || (alphaMask.*step)();
+    };
+    bool ok = true;
     switch (orientation) {
-        case 2: return MirrorLeftRight();
-        case 3: return FlipTopBottom() && MirrorLeftRight();
-        case 4: return FlipTopBottom();
-        case 5: return RotateClockwise() && MirrorLeftRight();
-        case 6: return RotateClockwise();
-        case 7: return RotateCounterClockwise() && MirrorLeftRight();
-        case 8: return RotateCounterClockwise();
-        default: return true;
+        case 2: ok = both(&CtImage::MirrorLeftRight); break;
+        case 3: ok = both(&CtImage::FlipTopBottom) && both(&CtImage::MirrorLeftRight); break;
+        case 4: ok = both(&CtImage::FlipTopBottom); break;
+        case 5: ok = both(&CtImage::RotateClockwise) && both(&CtImage::MirrorLeftRight); break;
+        case 6: ok = both(&CtImage::RotateClockwise); break;
+        case 7: ok = both(&CtImage::RotateCounterClockwise) && both(&CtImage::MirrorLeftRight); break;
+        case 8: ok = both(&CtImage::RotateCounterClockwise); break;
+        default: break;
     }
+    // A transposed page's columns are the stored rows: the resolutions trade places too.
+    if (ok && orientation >= 5) std::swap(xDpi, yDpi);
+    return ok;
 }
 
 }  // namespace quorvel

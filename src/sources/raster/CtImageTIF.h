@@ -1,16 +1,20 @@
 #pragma once
 // The TIFF reader: one page (image file directory) at a time, decoded by libtiff into the raster
-// of CtImage. Colour pages (RGB of 8 bits or more, CMYK, YCbCr, LogL/LogLuv) go through
-// libtiff's RGBA reader and become 24-bit rasters; every other page is read strip by strip (or
-// one row of tiles at a time) into a 1-, 4- or 8-bit palette raster, except CIELab-like pages of
-// three or more samples, which are converted to 24 bits. The Orientation tag is applied to the
-// palette rasters after reading.
+// of CtImage. Bilevel, gray and palette pages of up to 8 bits become 1-, 4- or 8-bit palette
+// rasters; gray samples of any other depth or sample format (signed, floating point) are scaled
+// onto an 8-bit gray ramp. RGB of any depth and sample format, CMYK, palette pages of more than
+// 8 bits and CIELab pages become 24-bit rasters, contiguous or in separate planes. YCbCr and
+// LogL/LogLuv pages go through libtiff's RGBA reader. An alpha sample gives alphaMask, with
+// premultiplied colour divided back out first. The Orientation tag is applied to every page
+// (and its mask) after reading.
 //
 // libtiff's messages go to the Trace given at construction (through handlers installed on this
 // handle only), never to the terminal. Every size read from the file is checked before it is
-// used; a file whose directory chain loops is refused when it is opened.
+// used; a file whose directory chain loops is refused when it is opened, and a page whose
+// compressed data cannot possibly fill it is refused before its raster is allocated.
 //
-// A failed DecodePage closes the file, so every later call fails too; LastError() says why.
+// A page that fails leaves the file open: the other pages can still be decoded. LastError()
+// says why the last call failed.
 #include <cstdint>
 #include <string>
 
@@ -31,13 +35,20 @@ public:
     std::int32_t currentPage = -1;  // index of the page that the raster holds
     std::uint32_t pageCount = 0;    // image file directories in the file
     std::uint16_t orientation = 1;  // the page's Orientation tag, 1 to 8
-    std::string fileName;           // the path given to OpenFile
+    std::string fileName;           // the path given to Open
+    // The page's alpha, when it has an alpha sample: an 8-bit raster of the page's size (0
+    // transparent, 255 opaque; its palette unused), turned with the page. Otherwise empty.
+    CtImage alphaMask;
 
-    // Opens the file and decodes its first page. False when libtiff cannot open it, when its
-    // directory chain loops, or when the first page cannot be decoded.
+    // Opens the file and counts its pages. False when libtiff cannot open it or when its
+    // directory chain loops.
+    bool Open(const std::string& path);
+    // Open, then DecodePage(0); when the first page cannot be decoded the file is closed.
     bool OpenFile(const std::string& path);
-    // Makes the raster hold page `page` (counted from 0). On failure the file is closed.
+    // Makes the raster hold page `page` (counted from 0). On failure the raster is empty and
+    // the file stays open.
     bool DecodePage(int page);
+    void Close();
 
     // Why the last OpenFile or DecodePage failed (with libtiff's own message when it gave one).
     const std::string& LastError() const { return lastError_; }
@@ -46,11 +57,20 @@ public:
     void OnLibraryMessage(bool error, const char* module, const char* text);
 
 private:
-    bool Fail(const char* message);
+    // How the page's samples are laid out, from its tags.
+    struct Layout {
+        std::uint32_t width = 0, height = 0, rowsPerStrip = 0;
+        std::uint16_t samples = 1, bits = 1, photometric = 0, format = 1, planar = 1;
+        std::uint16_t colourSamples = 1;
+        int alphaSample = -1;  // index of the alpha sample, -1 for none
+        bool associated = false;  // colour premultiplied by alpha
+    };
+    enum class Route { Indexed, Colour, Lab, Library };
+
+    bool Fail(const std::string& message);
     bool SelectPage(int page);
     bool DecodeRgba(std::uint32_t width, std::uint32_t height);
-    bool DecodeRows(std::uint32_t width, std::uint32_t height, std::uint16_t samples, std::uint16_t bits,
-                    std::uint16_t photometric, std::uint32_t rowsPerStrip);
+    bool DecodeSamples(const Layout& layout, Route route);
     void BuildPalette(std::uint16_t photometric, std::uint16_t bits);
     bool ApplyOrientation();
 

@@ -28,8 +28,38 @@ std::array<std::uint8_t, 768> ColourTable(const std::uint8_t* bgrxEntries, std::
     return table;
 }
 
+bool WriteAlphaMask(PdfDocument& document, std::int32_t m, std::uint32_t width, std::uint32_t height,
+                    const RowSource& alphaRows) {
+    PdfOutputStream& out = document.Stream();
+    document.RecordOffset(m);
+    const std::int32_t n = document.NextObjectNumber();
+    std::string text = Format("%ld 0 obj\n<<", static_cast<long>(m));
+    text += "/Type /XObject\n/Subtype /Image\n";
+    text += Format("/Length %ld 0 R\r/Width %i\n/Height %i\n/BitsPerComponent %i\n", static_cast<long>(n),
+                   static_cast<int>(width), static_cast<int>(height), 8);
+    text += "/ColorSpace /DeviceGray\n/Filter\n/FlateDecode\r>>\nstream\n";
+    out.Write(text);
+    const std::int64_t start = out.Offset();
+    out.BeginDeflate();
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = alphaRows(y);
+        if (!row) {
+            out.EndDeflate();
+            return false;
+        }
+        out.Deflate(row, width);
+    }
+    out.EndDeflate();
+    const std::int64_t length = out.Offset() - start;
+    out.Write("\nendstream\nendobj\n");
+    document.RecordOffset(n);
+    out.Write(Format("%ld 0 obj %ld endobj\r", static_cast<long>(n), static_cast<long>(length)));
+    return true;
+}
+
 bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size_t entryCount,
-                       std::uint32_t width, std::uint32_t height, int bitsPerPixel, const RowSource& rows) {
+                       std::uint32_t width, std::uint32_t height, int bitsPerPixel, const RowSource& rows,
+                       const RowSource& alphaRows) {
     if (bitsPerPixel != 4 && bitsPerPixel != 8) return page.Fail("indexed images have 4 or 8 bits per pixel");
     PdfDocument& document = page.document;
     PdfOutputStream& out = document.Stream();
@@ -53,10 +83,12 @@ bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size
     out.Write(Format("/Width %ld/Height %ld/BitsPerComponent %ld\n", static_cast<long>(width),
                      static_cast<long>(height), static_cast<long>(bitsPerPixel)));
     const std::int32_t length = document.NextObjectNumber();
+    const std::int32_t mask = alphaRows ? document.NextObjectNumber() : 0;
     // "stream" ends with CR LF: a CR alone is not a valid end of line there.
     out.Write(std::string("/ColorSpace ") +
               Format("[/Indexed /DeviceRGB 255 %ld 0 R\r]\r", static_cast<long>(table)) +
-              Format("/Filter/FlateDecode/Length %ld 0 R>>\rstream\r\n", static_cast<long>(length)));
+              Format("/Filter/FlateDecode/Length %ld 0 R", static_cast<long>(length)) +
+              (mask ? Format("/SMask %ld 0 R", static_cast<long>(mask)) : std::string()) + ">>\rstream\r\n");
     const std::size_t rowBytes = (static_cast<std::size_t>(width) * bitsPerPixel + 7) / 8;
     start = out.Offset();
     out.BeginDeflate();
@@ -72,6 +104,9 @@ bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size
     end = out.Offset();
     out.Write("\rendstream\rendobj\r");
     WriteLengthObject(document, length, static_cast<std::uint64_t>(end - start));
+    if (mask && !WriteAlphaMask(document, mask, width, height, alphaRows)) {
+        return page.Fail("a row of the image's alpha could not be read");
+    }
     return true;
 }
 
@@ -95,7 +130,8 @@ bool EncodeJpegQuality80(std::uint32_t width, std::uint32_t height, const RowSou
     return true;
 }
 
-bool WriteDctImage(PdfPage& page, std::uint32_t width, std::uint32_t height, const RowSource& bgrRows) {
+bool WriteDctImage(PdfPage& page, std::uint32_t width, std::uint32_t height, const RowSource& bgrRows,
+                   const RowSource& alphaRows) {
     // Encoded before anything is written: the stream is held whole in memory either way.
     std::vector<std::uint8_t> jpeg;
     std::string error;
@@ -108,11 +144,16 @@ bool WriteDctImage(PdfPage& page, std::uint32_t width, std::uint32_t height, con
     out.Write(Format("/Width %ld\n/Height %ld\n/BitsPerComponent 8\n", static_cast<long>(width),
                      static_cast<long>(height)));
     const std::int32_t length = document.NextObjectNumber();
+    const std::int32_t mask = alphaRows ? document.NextObjectNumber() : 0;
     out.Write("/ColorSpace/DeviceRGB/Filter/DCTDecode\r");
+    if (mask) out.Write(Format("/SMask %ld 0 R\r", static_cast<long>(mask)));
     out.Write(Format("/Length %ld 0 R\r>>\rstream\r\n", static_cast<long>(length)));  // CR LF, as above
     out.Write(jpeg.data(), jpeg.size());
     out.Write("\rendstream\rendobj\r");
     WriteLengthObject(document, length, jpeg.size());
+    if (mask && !WriteAlphaMask(document, mask, width, height, alphaRows)) {
+        return page.Fail("a row of the image's alpha could not be read");
+    }
     return true;
 }
 

@@ -12,6 +12,8 @@
 //  * EncodeJpegQuality80 / WriteDctImage — a baseline JPEG of blue, green, red rows at quality 80
 //    with the JPEG library's defaults (no other setting changed), and the DCT image XObject that
 //    holds it (plus its length object).
+//  * WriteAlphaMask — the Flate 8-bit DeviceGray soft mask of an image with alpha (plus its
+//    length object), referred to by the image's /SMask; every source with alpha writes this one.
 //
 // Rows: RowSource(y) returns row y (0 = top) and the pointer stays valid until the next call;
 // a null pointer ends the encoding with failure. Rows are read in order, each exactly once.
@@ -50,9 +52,11 @@ std::array<std::uint8_t, 768> ColourTable(const std::uint8_t* bgrxEntries, std::
 
 // Writes the colour table P with its length object PL, then the indexed image N (numbered
 // through page.BeginImageObject) with its length object L, rows compressed with Flate one by
-// one. bitsPerPixel is 4 or 8.
+// one. bitsPerPixel is 4 or 8. With `alphaRows` (width bytes each, top row first) the image
+// refers to a soft mask M written after L (see WriteAlphaMask).
 bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size_t entryCount,
-                       std::uint32_t width, std::uint32_t height, int bitsPerPixel, const RowSource& rows);
+                       std::uint32_t width, std::uint32_t height, int bitsPerPixel, const RowSource& rows,
+                       const RowSource& alphaRows = nullptr);
 
 // Baseline JPEG, quality 80, the library's defaults otherwise, of blue, green, red rows into
 // `jpeg`. A fatal error of the JPEG library (out of memory) returns false with its message in
@@ -61,8 +65,15 @@ bool EncodeJpegQuality80(std::uint32_t width, std::uint32_t height, const RowSou
                          std::vector<std::uint8_t>& jpeg, std::string& error);
 
 // Encodes with EncodeJpegQuality80 and writes the DCT image N (through page.BeginImageObject)
-// with its length object L. False (reason given through page.Fail) when encoding fails.
-bool WriteDctImage(PdfPage& page, std::uint32_t width, std::uint32_t height, const RowSource& bgrRows);
+// with its length object L. False (reason given through page.Fail) when encoding fails. With
+// `alphaRows` the image refers to a soft mask M written after L, as above.
+bool WriteDctImage(PdfPage& page, std::uint32_t width, std::uint32_t height, const RowSource& bgrRows,
+                   const RowSource& alphaRows = nullptr);
+
+// The soft mask M (8-bit DeviceGray, Flate, width x height) and its length object N (numbered
+// here). Rows of `width` alpha bytes, top row first. False when a row cannot be read.
+bool WriteAlphaMask(PdfDocument& document, std::int32_t m, std::uint32_t width, std::uint32_t height,
+                    const RowSource& alphaRows);
 
 // "%ld 0 obj %ld endobj\r" at a recorded offset: the length object of a stream.
 void WriteLengthObject(PdfDocument& document, std::int32_t number, std::uint64_t length);

@@ -1,7 +1,9 @@
 // The TIFF source: every page of a TIFF file, decoded by CtImageTIF and written by
-// PdfPage::AddTiffPage. Bilevel pages become CCITT Group 4 image masks (or JBIG2 images when the
-// run asks for them), 4- and 8-bit pages Flate indexed images, 24-bit pages quality-80 JPEGs;
-// the page size follows the resolution.
+// PdfPage::AddTiffPage. Bilevel pages become CCITT Group 4 image masks (or JBIG2 images of the
+// same bits when the run asks for them), 4- and 8-bit pages Flate indexed images, 24-bit pages
+// quality-80 JPEGs; a page with alpha gets a Flate soft mask beside its image. The page size
+// follows the resolution. A page that cannot be decoded is skipped with its reason; the file's
+// other pages still convert.
 #include <utility>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "pdf/PdfFormat.h"
 #include "pdf/PdfPage.h"
 #include "platform/Reporter.h"
+#include "sources/jbig2/Jbig2Encoder.h"
 #include "sources/jbig2/Jbig2Route.h"
 #include "sources/raster/CtImageTIF.h"
 #include "sources/raster/RasterEncoders.h"
@@ -25,18 +28,23 @@ float PageExtent(std::uint32_t pixels, std::int32_t dpi) {
     return static_cast<float>(static_cast<long double>(pixels) / dpi * 72);
 }
 
+// Whether the bilevel raster's dark colour is bit 0: the palette's entry 0 is the darker one
+// (MinIsBlack pages, and palette pages whose first colour is the dark one). Both bilevel routes
+// paint black what this calls dark.
+bool DarkIsBitZero(const CtImageTIF& image) {
+    return image.palette && image.paletteBytes >= 8 ? Luminance(image.palette.get()) < Luminance(image.palette.get() + 4)
+                                                    : image.blackIsOne;
+}
+
 // The Group 4 image mask. It paints black where the decoded sample is 0: raster bits 1 (coded as
 // black runs) without /BlackIs1, raster bits 0 with it. /BlackIs1 is therefore written when the
-// palette's entry 0 is the darker one, so the colour the palette calls dark is painted black:
-// MinIsBlack pages, and palette pages whose first colour is the dark one.
+// dark colour is bit 0.
 bool WriteGroup4Mask(PdfPage& page, const CtImageTIF& image) {
     PdfDocument& document = page.document;
     PdfOutputStream& out = document.Stream();
     const std::uint32_t width = image.Width();
     const std::uint32_t height = image.Height();
-    const bool blackIs1 = image.palette && image.paletteBytes >= 8
-                              ? Luminance(image.palette.get()) < Luminance(image.palette.get() + 4)
-                              : image.blackIsOne;
+    const bool blackIs1 = DarkIsBitZero(image);
 
     const std::uint32_t number = page.BeginImageObject();
     const std::int32_t length = document.NextObjectNumber();
@@ -63,24 +71,31 @@ bool WriteGroup4Mask(PdfPage& page, const CtImageTIF& image) {
 
 }  // namespace
 
-bool PdfPage::AddTiffPage(CtImageTIF& image, int pageIndex) {
+bool PdfPage::AddTiffPage(CtImageTIF& image, int /*pageIndex*/) {
     const std::uint32_t width = image.Width();
     const std::uint32_t height = image.Height();
     const RowSource topDown = [&image](std::uint32_t r) { return image.TopRow(r); };
+    const RowSource alpha = image.alphaMask.pixels ? RowSource([&image](std::uint32_t r) {
+        return image.alphaMask.TopRow(r);
+    }) : RowSource();
     bool written = false;
     switch (image.BitsPerPixel()) {
         case 1:
-            written = document.CcittForBilevel()
-                          ? WriteGroup4Mask(*this, image)
-                          : WriteJbig2Image(*this, image.fileName, pageIndex, image.orientation, width, height);
+            if (document.CcittForBilevel()) {
+                written = WriteGroup4Mask(*this, image);
+            } else {
+                WriteJbig2Image(*this, topDown, DarkIsBitZero(image), width, height, PixelsPerMetre(image.xDpi),
+                                PixelsPerMetre(image.yDpi));
+                written = true;
+            }
             break;
         case 4:
         case 8:
             written = WriteIndexedImage(*this, image.palette.get(), image.paletteBytes / 4, width, height,
-                                        image.BitsPerPixel(), topDown);
+                                        image.BitsPerPixel(), topDown, alpha);
             break;
         case 24:
-            written = WriteDctImage(*this, width, height, topDown);
+            written = WriteDctImage(*this, width, height, topDown, alpha);
             break;
         default:
             return Fail("the decoded page has no usable depth");
@@ -93,20 +108,18 @@ bool PdfPage::AddTiffPage(CtImageTIF& image, int pageIndex) {
 
 bool PdfDocument::AddTiffFile(const std::string& path) {
     CtImageTIF reader(trace_);
-    if (!reader.OpenFile(path)) return Fail(reader.LastError());
+    if (!reader.Open(path)) return Fail(reader.LastError());
 
     // Pages that give nothing are announced one by one when other pages of the file made it;
-    // when none did, the first reason is the file's.
+    // when none did, the first reason is the file's. A page that cannot be decoded costs only
+    // itself: the file stays open for the pages after it.
     std::vector<std::pair<int, std::string>> skipped;
     bool anyPage = false;
     const auto pages = static_cast<int>(reader.pageCount);
     for (int i = 0; i < pages; ++i) {
-        if (i != reader.currentPage && !reader.DecodePage(i)) {
-            // A failed decode closes the file: this page and every later one are lost.
-            std::string reason = reader.LastError();
-            if (i + 1 < pages) reason += Format(" (the %d page(s) after it are skipped too)", pages - i - 1);
-            skipped.emplace_back(i, reason);
-            break;
+        if (!reader.DecodePage(i)) {
+            skipped.emplace_back(i, reader.LastError());
+            continue;
         }
         if (TryAddPage(path, [&](PdfPage& page) { return page.AddTiffPage(reader, i); })) {
             anyPage = true;
