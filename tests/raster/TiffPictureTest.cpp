@@ -174,6 +174,21 @@ FormatCase FloatGray(int bits) {
             }, true};
 }
 
+// Floating-point gray written on a scale of 0 to 1000: shown over the page's own range.
+FormatCase FloatGrayOwnRange() {
+    return {"float gray, own range", [](TiffSpec& p) {
+                p.bits = 32, p.sampleFormat = SAMPLEFORMAT_IEEEFP;
+                RgbImage expected = Blank(p);
+                Pack(p, [&](std::uint32_t x, std::uint32_t y, std::uint16_t) {
+                    const std::uint32_t v = (x + y * p.width) % 201 * 5;  // 0 .. 1000
+                    const auto e = static_cast<std::uint8_t>(std::lround(v * 255.0 / 1000));
+                    Put(expected, x, y, e, e, e);
+                    return FloatBits(v, 32);
+                });
+                return expected;
+            }, true};
+}
+
 // RGB of any depth and sample format, contiguous or in separate planes.
 FormatCase Rgb(int bits, std::uint16_t format, std::uint16_t planar = PLANARCONFIG_CONTIG) {
     return {"rgb", [=](TiffSpec& p) {
@@ -254,6 +269,7 @@ TEST(TiffPicture, EverySampleFormatShowsItsPicture) {
         {"24-bit float gray", FloatGray(24)},
         {"32-bit float gray", FloatGray(32)},
         {"64-bit float gray", FloatGray(64)},
+        {"32-bit float gray from 0 to 1000", FloatGrayOwnRange()},
         {"signed 16-bit RGB", Rgb(16, SAMPLEFORMAT_INT)},
         {"32-bit float RGB, contiguous", Rgb(32, SAMPLEFORMAT_IEEEFP)},
         {"32-bit float RGB, separate planes", Rgb(32, SAMPLEFORMAT_IEEEFP, PLANARCONFIG_SEPARATE)},

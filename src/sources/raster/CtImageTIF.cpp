@@ -431,7 +431,16 @@ bool CtImageTIF::DecodeSamples(const Layout& l, Route route) {
     if (!reader.Begin(handle, l.width, l.height, l.rowsPerStrip, planesNeeded, planeRowBytes, error)) {
         return Fail(error);
     }
-    const TiffSampleScale scale(l.bits, l.format);
+    TiffSampleScale scale(l.bits, l.format);
+    if (l.format == SAMPLEFORMAT_IEEEFP && route != Route::Lab) {
+        double low = 0, high = 1;
+        if (!FloatRange(l, route, planesNeeded, planeRowBytes, scale, low, high)) return false;
+        scale.SetRange(low, high);
+        // The range took a pass over the data: read it again from the top.
+        if (!reader.Begin(handle, l.width, l.height, l.rowsPerStrip, planesNeeded, planeRowBytes, error)) {
+            return Fail(error);
+        }
+    }
     const bool fastRgb = route == Route::Colour && l.photometric == PHOTOMETRIC_RGB && !separate && l.bits == 8 &&
                          plainInteger && !alpha;
     const bool rawIndex = route == Route::Indexed && plainInteger;
@@ -524,6 +533,48 @@ bool CtImageTIF::DecodeSamples(const Layout& l, Route route) {
         }
     }
     if (!error.empty()) return Fail(error);
+    return true;
+}
+
+// The range of floating-point samples shown from black to white: SMinSampleValue and
+// SMaxSampleValue when the file gives them; else [0, 1] (values a little outside it, between -1
+// and 2, are clamped: overshoot of processing); else the page's own range (from 0, or from its
+// lowest value when that is negative), as floats on a scale of 0 to 255 or 65535 are common.
+bool CtImageTIF::FloatRange(const Layout& l, Route route, std::uint16_t planes, std::uint64_t planeRowBytes,
+                            const TiffSampleScale& scale, double& low, double& high) {
+    double tagLow = 0, tagHigh = 0;
+    if (TIFFGetField(handle, TIFFTAG_SMINSAMPLEVALUE, &tagLow) && TIFFGetField(handle, TIFFTAG_SMAXSAMPLEVALUE, &tagHigh) &&
+        std::isfinite(tagLow) && std::isfinite(tagHigh) && tagHigh > tagLow) {
+        low = tagLow;
+        high = tagHigh;
+        return true;
+    }
+    const bool separate = l.planar == PLANARCONFIG_SEPARATE && l.samples > 1;
+    const std::uint16_t colours = route == Route::Indexed ? 1 : l.colourSamples;
+    TiffBlockReader reader;
+    std::string error;
+    if (!reader.Begin(handle, l.width, l.height, l.rowsPerStrip, planes, planeRowBytes, error)) return Fail(error);
+    double lowest = 0, highest = 1;
+    std::uint32_t first = 0, count = 0;
+    while (reader.Next(first, count, error)) {
+        for (std::uint32_t j = 0; j < count; ++j) {
+            for (std::uint16_t s = 0; s < colours; ++s) {
+                const std::uint8_t* row = reader.Row(separate ? s : 0, j);
+                for (std::uint32_t x = 0; x < l.width; ++x) {
+                    const double v = scale.Value(scale.Raw(row, separate ? x : std::uint64_t{x} * l.samples + s));
+                    if (!std::isfinite(v)) continue;
+                    lowest = std::min(lowest, v);
+                    highest = std::max(highest, v);
+                }
+            }
+        }
+    }
+    if (!error.empty()) return Fail(error);
+    if (lowest >= -1 && highest <= 2) {
+        low = 0, high = 1;
+    } else {
+        low = lowest, high = highest;
+    }
     return true;
 }
 

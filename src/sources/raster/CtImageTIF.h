@@ -2,7 +2,8 @@
 // The TIFF reader: one page (image file directory) at a time, decoded by libtiff into the raster
 // of CtImage. Bilevel, gray and palette pages of up to 8 bits become 1-, 4- or 8-bit palette
 // rasters; gray samples of any other depth or sample format (signed, floating point) are scaled
-// onto an 8-bit gray ramp. RGB of any depth and sample format, CMYK, palette pages of more than
+// onto an 8-bit gray ramp. Floating-point samples show [0, 1] from black to white, or the range
+// SMinSampleValue and SMaxSampleValue give, or (when samples lie far outside [0, 1]) the page's own. RGB of any depth and sample format, CMYK, palette pages of more than
 // 8 bits and CIELab pages become 24-bit rasters, contiguous or in separate planes. YCbCr and
 // LogL/LogLuv pages go through libtiff's RGBA reader. An alpha sample gives alphaMask, with
 // premultiplied colour divided back out first. The Orientation tag is applied to every page
@@ -25,6 +26,7 @@ struct tiff;
 namespace quorvel {
 
 class Trace;
+class TiffSampleScale;
 
 class CtImageTIF : public CtImage {
 public:
@@ -71,6 +73,8 @@ private:
     bool SelectPage(int page);
     bool DecodeRgba(std::uint32_t width, std::uint32_t height);
     bool DecodeSamples(const Layout& layout, Route route);
+    bool FloatRange(const Layout& layout, Route route, std::uint16_t planes, std::uint64_t planeRowBytes,
+                    const TiffSampleScale& scale, double& low, double& high);
     void BuildPalette(std::uint16_t photometric, std::uint16_t bits);
     bool ApplyOrientation();
 

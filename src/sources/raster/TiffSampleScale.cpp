@@ -93,17 +93,31 @@ std::uint64_t TiffSampleScale::Raw(const std::uint8_t* row, std::uint64_t index)
     return v;
 }
 
+double TiffSampleScale::Value(std::uint64_t raw) const {
+    if (format_ != 3) return NAN;
+    switch (bits_) {
+        case 16: return SmallFloat(raw, 5, 10);
+        case 24: return SmallFloat(raw, 7, 16);
+        case 32: return std::bit_cast<float>(static_cast<std::uint32_t>(raw));
+        case 64: return std::bit_cast<double>(raw);
+        default: return NAN;
+    }
+}
+
+void TiffSampleScale::SetRange(double low, double high) {
+    if (std::isfinite(low) && std::isfinite(high) && high > low) {
+        low_ = low;
+        high_ = high;
+    }
+}
+
 std::uint8_t TiffSampleScale::Scale(std::uint64_t raw) const {
     switch (format_) {
         case 2: return ScaleUnsigned(raw ^ (std::uint64_t{1} << (bits_ - 1)), bits_);  // sign bit flipped
-        case 3:
-            switch (bits_) {
-                case 16: return ScaleUnit(SmallFloat(raw, 5, 10));
-                case 24: return ScaleUnit(SmallFloat(raw, 7, 16));
-                case 32: return ScaleUnit(std::bit_cast<float>(static_cast<std::uint32_t>(raw)));
-                case 64: return ScaleUnit(std::bit_cast<double>(raw));
-                default: return 0;
-            }
+        case 3: {
+            const double v = Value(raw);
+            return ScaleUnit(low_ == 0 && high_ == 1 ? v : (v - low_) / (high_ - low_));
+        }
         default: return ScaleUnsigned(raw, bits_);
     }
 }
