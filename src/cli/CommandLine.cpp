@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "cli/LayoutArguments.h"
 #include "job/ConversionJob.h"
 #include "platform/FileList.h"
 #include "platform/ProgressSink.h"
@@ -158,6 +159,7 @@ int RunCommandLine(int argc, char** argv) {
     bool force = false, quiet = false, verbose = false, bookmarksGiven = false;
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::string> inputs;
+    LayoutArguments layout;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -166,8 +168,12 @@ int RunCommandLine(int argc, char** argv) {
             target = argv[++i];
             return true;
         };
-        if (arg == "-h" || arg == "--help") {
+        std::string layoutError;
+        if (const auto taken = layout.Take(arg, value, layoutError); taken != LayoutArguments::Result::NotLayout) {
+            if (taken == LayoutArguments::Result::Error) return UsageError(layoutError);
+        } else if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
+            std::printf("\n%s", LayoutArguments::kUsage);
             return 0;
         } else if (arg == "--version") {
             std::printf("quorvel-cli %s\n", QUORVEL_VERSION);
@@ -218,6 +224,7 @@ int RunCommandLine(int argc, char** argv) {
 
     if (output.empty() == outputDir.empty()) return UsageError("give exactly one of --output and --output-dir");
     if (bookmarksGiven && !outputDir.empty()) return UsageError("--bookmarks needs --output");
+    if (std::string error; !layout.Finish(options.pageLayout, error)) return UsageError(error);
 
     std::vector<std::string> files;
     for (const std::string& input : inputs) {

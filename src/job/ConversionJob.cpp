@@ -16,11 +16,12 @@ namespace quorvel {
 
 namespace {
 
-void CopyInformation(const ConversionOptions& options, PdfDocument& document) {
+void CopyDocumentOptions(const ConversionOptions& options, PdfDocument& document) {
     if (!options.title.empty()) document.title = options.title;
     if (!options.subject.empty()) document.subject = options.subject;
     if (!options.author.empty()) document.author = options.author;
     if (!options.creator.empty()) document.creator = options.creator;
+    document.pageLayout = options.pageLayout;
 }
 
 // Serialises the calls of several worker threads into one reporter and one trace.
@@ -73,7 +74,7 @@ bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files,
     PdfDocument document(options.outputPath, !options.useJbig2, reporter_, trace_);
     if (!document.IsOpen()) return false;
     document.bookmarkMode = options.bookmarkMode;
-    CopyInformation(options, document);
+    CopyDocumentOptions(options, document);
     for (std::size_t i = 0; i < files.Count() && !stop_; ++i) {
         document.AddImageFile(files.At(i));
         progress.SetPosition(static_cast<int>(i + 1));
@@ -86,7 +87,7 @@ bool ConversionJob::ConvertToOwnPdf(const ConversionOptions& options, const std:
                                     Trace& trace) {
     PdfDocument document(PerImageOutputPath(options.outputFolder, input), !options.useJbig2, reporter, trace);
     if (!document.IsOpen()) return false;
-    CopyInformation(options, document);
+    CopyDocumentOptions(options, document);
     document.AddImageFile(input);
     if (document.ImageCount() > 0) {
         document.Finish();

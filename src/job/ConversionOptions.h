@@ -2,6 +2,7 @@
 // What a front end hands a run.
 #include <string>
 
+#include "pdf/PageLayout.h"
 #include "pdf/PdfTypes.h"
 
 namespace quorvel {
@@ -19,6 +20,7 @@ struct ConversionOptions {
     std::string subject;
     std::string author;
     std::string creator;
+    PageLayout pageLayout;  // the default: every page the image's own size
 };
 
 }  // namespace quorvel

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/PageLayout.h"
 #include "pdf/PdfOutputStream.h"
 #include "pdf/PdfTypes.h"
 
@@ -43,6 +44,8 @@ public:
     std::string author;
     std::string creator;
     BookmarkMode bookmarkMode = BookmarkMode::None;
+    // Page size and the image's place on it; the default keeps each image's own size.
+    PageLayout pageLayout;
 
     // Adds every page of one input file; the route is chosen by the file name's extension.
     // True when the file gave at least one page, or (multi-page files) when it could be opened.

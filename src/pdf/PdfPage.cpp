@@ -17,26 +17,32 @@ std::uint32_t PdfPage::BeginImageObject() {
     return static_cast<std::uint32_t>(number);
 }
 
+bool PdfPage::WritePage(const ImageExtent& image) {
+    float width = 0;
+    float height = 0;
+    document.pageLayout.ImageSizeInPoints(image, width, height);
+    return WritePage(width, height);
+}
+
 bool PdfPage::WritePage(float width, float height) {
-    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0) {
-        return Fail(Format("the page size %g x %g points is not usable", width, height));
-    }
+    PagePlacement placement;
+    std::string reason;
+    if (!document.pageLayout.Place(width, height, placement, reason)) return Fail(reason);
     PdfOutputStream& out = document.Stream();
-    WriteContentStream(width, height);
+    WriteContentStream(placement);
     objectNumber = static_cast<std::uint32_t>(document.NextObjectNumber());
     resourcesObject = static_cast<std::uint32_t>(document.NextObjectNumber());
     document.RecordOffset(static_cast<std::int32_t>(objectNumber));
     const std::int32_t parent = document.PageParent();
     out.Write(Format("%ld 0 obj\n<</Type/Page\n/Parent %ld 0 R\n/Resources %ld 0 R\n", static_cast<long>(objectNumber),
                      static_cast<long>(parent), static_cast<long>(resourcesObject)));
-    out.Write(Format("/MediaBox[0.0000 0.0000 %8.4f %8.4f]\n", static_cast<double>(width),
-                     static_cast<double>(height)));
+    out.Write(Format("/MediaBox[0.0000 0.0000 %8.4f %8.4f]\n", placement.pageWidth, placement.pageHeight));
     out.Write(Format("/Contents[%ld 0 R ]\n>>\nendobj\n", static_cast<long>(contentsObject)));
     WriteResources();
     return true;
 }
 
-void PdfPage::WriteContentStream(float width, float height) {
+void PdfPage::WriteContentStream(const PagePlacement& p) {
     PdfOutputStream& out = document.Stream();
     contentsObject = static_cast<std::uint32_t>(document.NextObjectNumber());
     const std::int32_t length = document.NextObjectNumber();
@@ -44,8 +50,9 @@ void PdfPage::WriteContentStream(float width, float height) {
     out.Write(Format("%ld 0 obj\n<</Length %ld 0 R\n>>\nstream\n", static_cast<long>(contentsObject),
                      static_cast<long>(length)));
     std::string data = " q\nq\n";
-    data += Format("%0.4f %0.4f %0.4f %0.4f %0.4f %0.4f cm\n", static_cast<double>(width), 0.0, 0.0,
-                   static_cast<double>(height), 0.0, 0.0);
+    if (p.clip) data += Format("%0.4f %0.4f %0.4f %0.4f re W n\n", p.clipX, p.clipY, p.clipWidth, p.clipHeight);
+    data += Format("%0.4f %0.4f %0.4f %0.4f %0.4f %0.4f cm\n", p.imageWidth, 0.0, 0.0, p.imageHeight, p.imageX,
+                   p.imageY);
     data += Format("/Im%ld Do\n", static_cast<long>(document.ImageCount()));
     data += "Q\nQ\n";
     out.Write(data);

@@ -1,6 +1,7 @@
 #pragma once
-// Builder of one page: one image XObject drawn over the whole page. A source writes the image
-// (numbered through BeginImageObject), then calls WritePage with the size in points, which
+// Builder of one page: one image XObject drawn on the page. A source writes the image (numbered
+// through BeginImageObject), then calls WritePage with the image's pixels and resolution; the
+// document's PageLayout turns them into the page size and the image's place, and WritePage
 // writes the content stream, its length, the page object and the resources.
 //
 // Each image source is a PdfPage operation named after its format; the sources' internals live
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "pdf/PageLayout.h"
 
 namespace quorvel {
 
@@ -30,8 +33,11 @@ public:
     // Takes the image XObject's number, lists it in the page's resources and records its offset;
     // the XObject's header line is written right after.
     std::uint32_t BeginImageObject();
-    // Writes content stream, length, page object and resources. Refuses (false, nothing written)
-    // a size that is not a positive finite number.
+    // Writes content stream, length, page object and resources for an image of these pixels and
+    // resolution, laid out by the document's PageLayout. Refuses (false, nothing written) an
+    // image the layout cannot place.
+    bool WritePage(const ImageExtent& image);
+    // The same for an image whose own size in points is already known.
     bool WritePage(float width, float height);
 
     // Image sources. Each returns false, with a reason given through Fail, when the input gives
@@ -49,7 +55,7 @@ public:
     bool Fail(std::string reason);
 
 private:
-    void WriteContentStream(float width, float height);
+    void WriteContentStream(const PagePlacement& placement);
     void WriteResources();
 };
 

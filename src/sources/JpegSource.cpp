@@ -44,9 +44,7 @@ bool ReadJpegHeader(std::FILE* file, JpegHeader& header, std::string& error) {
     return false;
 }
 
-double JpegPageExtent(std::uint32_t pixels, std::uint16_t density) {
-    return density > 10 ? static_cast<double>(pixels) * 72.0 / density : static_cast<double>(pixels);
-}
+double JpegDpi(std::uint16_t density) { return density > 10 ? density : 0; }
 
 bool PdfDocument::AddJpegFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -110,9 +108,9 @@ bool PdfPage::AddJpeg(std::FILE* file, const JpegHeader& header) {
     document.RecordOffset(length);
     out.Write(Format("%ld 0 obj %lld endobj\r", static_cast<long>(length), static_cast<long long>(copied)));
 
-    const double width = JpegPageExtent(header.width, header.xDensity);
-    const double height = JpegPageExtent(header.height, header.yDensity);
-    if (!WritePage(static_cast<float>(width), static_cast<float>(height))) return false;
+    if (!WritePage(ImageExtent{header.width, header.height, JpegDpi(header.xDensity), JpegDpi(header.yDensity)})) {
+        return false;
+    }
     out.Flush();
     return true;
 }

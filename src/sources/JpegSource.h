@@ -19,8 +19,8 @@ struct JpegHeader {
 // in `error`, when the library cannot read it; never ends the process.
 bool ReadJpegHeader(std::FILE* file, JpegHeader& header, std::string& error);
 
-// Page size in points on one axis: pixels x 72 / density when the density exceeds 10 (whatever
-// the density unit says), else the pixel count.
-double JpegPageExtent(std::uint32_t pixels, std::uint16_t density);
+// The resolution a JFIF density gives, in dots per inch: the density itself when it exceeds 10
+// (whatever the density unit says), else 0, no usable resolution.
+double JpegDpi(std::uint16_t density);
 
 }  // namespace quorvel

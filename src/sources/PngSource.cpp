@@ -304,7 +304,8 @@ bool PdfPage::AddPng(const std::string& path) {
             Fail("not a readable PNG file (libpng: " + reader.Error() + ")");
         } else if (WritePngImage(*this, reader, file)) {
             const PngHeader& header = reader.Header();
-            added = WritePage(static_cast<float>(header.width), static_cast<float>(header.height));
+            // One point per pixel: a physical size in the file is not read.
+            added = WritePage(ImageExtent{header.width, header.height});
             if (added) document.Stream().Flush();
         }
     }

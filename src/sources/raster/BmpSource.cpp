@@ -101,7 +101,8 @@ bool PdfPage::AddBmp(const std::string& path) {
         if (!read) return Fail(reason);
     }
     if (!WriteBmpImage(*this, image)) return false;
-    if (!WritePage(static_cast<float>(image.width), static_cast<float>(image.height))) return false;
+    // One point per pixel: the file's pixels per metre are not read.
+    if (!WritePage(ImageExtent{image.width, image.height})) return false;
     document.Stream().Flush();
     return true;
 }

@@ -115,6 +115,7 @@ std::uint8_t* CtImage::Allocate(std::uint32_t width, std::uint32_t height, int b
     header.biSizeImage = static_cast<std::uint32_t>(total);
     header.biClrUsed = entries;
     xDpi = yDpi = 72;
+    xDpiFromFile = yDpiFromFile = false;
     return pixels.get();
 }
 

@@ -50,6 +50,9 @@ public:
     std::uint32_t paletteBytes = 0;
     std::int32_t xDpi = 72;
     std::int32_t yDpi = 72;
+    // The resolution came from the file (else it is the 72 dpi of a file that gives none).
+    bool xDpiFromFile = false;
+    bool yDpiFromFile = false;
 
     std::uint32_t Width() const { return static_cast<std::uint32_t>(header.biWidth); }
     std::uint32_t Height() const { return static_cast<std::uint32_t>(header.biHeight); }

@@ -252,12 +252,15 @@ bool CtImageTIF::DecodePage(int page) {
     if (l.samples == 0 || l.bits == 0 || l.width == 0 || l.height == 0) return Fail("Corrupted TIFF file!");
 
     std::int32_t dpi[2] = {72, 72};
+    bool dpiFromFile[2] = {false, false};
     float resolution = 0;
-    if (TIFFGetField(handle, TIFFTAG_XRESOLUTION, &resolution)) {
-        if (const std::int32_t d = DotsPerInch(resolution, unit)) dpi[0] = d;
-    }
-    if (TIFFGetField(handle, TIFFTAG_YRESOLUTION, &resolution)) {
-        if (const std::int32_t d = DotsPerInch(resolution, unit)) dpi[1] = d;
+    for (int axis = 0; axis < 2; ++axis) {
+        if (TIFFGetField(handle, axis == 0 ? TIFFTAG_XRESOLUTION : TIFFTAG_YRESOLUTION, &resolution)) {
+            if (const std::int32_t d = DotsPerInch(resolution, unit)) {
+                dpi[axis] = d;
+                dpiFromFile[axis] = true;
+            }
+        }
     }
 
     // The samples that carry colour, and the one that carries alpha (the first extra sample
@@ -321,6 +324,8 @@ bool CtImageTIF::DecodePage(int page) {
     if (!ok) return false;
     xDpi = dpi[0];
     yDpi = dpi[1];
+    xDpiFromFile = dpiFromFile[0];
+    yDpiFromFile = dpiFromFile[1];
     if (!ApplyOrientation()) return Fail("CtImageTIF can't create image");
     currentPage = page;
     return true;
@@ -595,7 +600,10 @@ bool CtImageTIF::ApplyOrientation() {
         default: break;
     }
     // A transposed page's columns are the stored rows: the resolutions trade places too.
-    if (ok && orientation >= 5) std::swap(xDpi, yDpi);
+    if (ok && orientation >= 5) {
+        std::swap(xDpi, yDpi);
+        std::swap(xDpiFromFile, yDpiFromFile);
+    }
     return ok;
 }
 

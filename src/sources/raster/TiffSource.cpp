@@ -23,11 +23,6 @@ namespace {
 // Luminance of a 4-byte palette entry (blue, green, red, unused), as the BMP source weighs it.
 unsigned Luminance(const std::uint8_t* bgrx) { return (601u * bgrx[1] + 306u * bgrx[2] + 117u * bgrx[0]) >> 10; }
 
-// Page extent in points: pixels / dpi x 72, computed in extended precision.
-float PageExtent(std::uint32_t pixels, std::int32_t dpi) {
-    return static_cast<float>(static_cast<long double>(pixels) / dpi * 72);
-}
-
 // Whether the bilevel raster's dark colour is bit 0: the palette's entry 0 is the darker one
 // (MinIsBlack pages, and palette pages whose first colour is the dark one). Both bilevel routes
 // paint black what this calls dark.
@@ -101,7 +96,10 @@ bool PdfPage::AddTiffPage(CtImageTIF& image, int /*pageIndex*/) {
             return Fail("the decoded page has no usable depth");
     }
     if (!written) return false;
-    if (!WritePage(PageExtent(width, image.xDpi), PageExtent(height, image.yDpi))) return false;
+    if (!WritePage(ImageExtent{width, height, image.xDpiFromFile ? static_cast<double>(image.xDpi) : 0,
+                               image.yDpiFromFile ? static_cast<double>(image.yDpi) : 0})) {
+        return false;
+    }
     document.Stream().Flush();
     return true;
 }
