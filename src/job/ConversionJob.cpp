@@ -1,6 +1,7 @@
 #include "job/ConversionJob.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -24,20 +25,27 @@ void CopyDocumentOptions(const ConversionOptions& options, PdfDocument& document
     document.pageLayout = options.pageLayout;
 }
 
-// Serialises the calls of several worker threads into one reporter and one trace.
-class LockedReporter : public Reporter, public Trace {
+}  // namespace
+
+// Serialises the calls of several worker threads into one reporter and one trace, and records every
+// input and page that gave nothing for the run's summary.
+class ConversionJob::RunReporter : public Reporter, public Trace {
 public:
-    LockedReporter(Reporter& reporter, Trace& trace) : reporter_(reporter), trace_(trace) {}
+    RunReporter(Reporter& reporter, Trace& trace, RunSummary& summary)
+        : reporter_(reporter), trace_(trace), summary_(summary) {}
     void ShowError(const std::string& text, const std::string& caption) override {
         std::lock_guard lock(mutex_);
         reporter_.ShowError(text, caption);
     }
     void FileWithoutPage(const std::string& path, const std::string& reason) override {
         std::lock_guard lock(mutex_);
+        summary_.problems.push_back({path, -1, reason});
+        ++summary_.filesWithoutPage;
         reporter_.FileWithoutPage(path, reason);
     }
     void PageSkipped(const std::string& path, int pageIndex, const std::string& reason) override {
         std::lock_guard lock(mutex_);
+        summary_.problems.push_back({path, pageIndex, reason});
         reporter_.PageSkipped(path, pageIndex, reason);
     }
     void Write(std::string_view text) override {
@@ -49,10 +57,9 @@ public:
 private:
     Reporter& reporter_;
     Trace& trace_;
+    RunSummary& summary_;
     std::mutex mutex_;
 };
-
-}  // namespace
 
 std::string ConversionJob::PerImageOutputPath(const std::string& folder, const std::string& input) {
     const std::size_t slash = input.find_last_of('/');
@@ -63,52 +70,83 @@ std::string ConversionJob::PerImageOutputPath(const std::string& folder, const s
 }
 
 bool ConversionJob::Run(const ConversionOptions& options, FileList& files, ProgressSink& progress) {
+    summary_ = RunSummary{};
     const std::size_t n = files.Count();
     progress.SetRange(0, static_cast<std::int16_t>(static_cast<int>(n) - 1));
-    if (options.outputMode == OutputMode::OnePdf) return RunOnePdf(options, files, progress);
-    RunPdfPerImage(options, files, progress);
-    return true;
+    RunReporter reporter(reporter_, trace_, summary_);
+    bool result = true;
+    if (options.outputMode == OutputMode::OnePdf) {
+        result = RunOnePdf(options, files, progress, reporter);
+    } else {
+        RunPdfPerImage(options, files, progress, reporter);
+    }
+    summary_.stopped = stop_;
+    return result;
 }
 
-bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files, ProgressSink& progress) {
-    PdfDocument document(options.outputPath, !options.useJbig2, reporter_, trace_);
+bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files, ProgressSink& progress,
+                              RunReporter& reporter) {
+    PdfDocument document(options.outputPath, !options.useJbig2, reporter, reporter);
     if (!document.IsOpen()) return false;
     document.bookmarkMode = options.bookmarkMode;
+    document.stopFlag = &stop_;
     CopyDocumentOptions(options, document);
-    for (std::size_t i = 0; i < files.Count() && !stop_; ++i) {
+    std::size_t i = 0;
+    document.onPage = [&](int page, int pages) { progress.PageProgress(i, page, pages); };
+    for (; i < files.Count() && !stop_; ++i) {
         document.AddImageFile(files.At(i));
+        ++summary_.inputsVisited;
         progress.SetPosition(static_cast<int>(i + 1));
     }
     progress.SetPosition(0);
-    return document.Finish();
-}
-
-bool ConversionJob::ConvertToOwnPdf(const ConversionOptions& options, const std::string& input, Reporter& reporter,
-                                    Trace& trace) {
-    PdfDocument document(PerImageOutputPath(options.outputFolder, input), !options.useJbig2, reporter, trace);
-    if (!document.IsOpen()) return false;
-    CopyDocumentOptions(options, document);
-    document.AddImageFile(input);
-    if (document.ImageCount() > 0) {
-        document.Finish();
-    } else {
-        document.Discard();
-    }
+    if (!document.Finish()) return false;
+    summary_.pagesWritten = document.ImageCount();
+    summary_.outputsWritten.push_back(options.outputPath);
     return true;
 }
 
-void ConversionJob::RunPdfPerImage(const ConversionOptions& options, FileList& files, ProgressSink& progress) {
+ConversionJob::OwnPdf ConversionJob::ConvertToOwnPdf(const ConversionOptions& options, const std::string& input,
+                                                     RunReporter& reporter, const std::function<void(int, int)>& onPage) {
+    const std::string target = PerImageOutputPath(options.outputFolder, input);
+    PdfDocument document(target, !options.useJbig2, reporter, reporter);
+    if (!document.IsOpen()) return {false, 0, target};
+    CopyDocumentOptions(options, document);
+    document.onPage = onPage;
+    // A stop between the pages of a multi-page file abandons that file's PDF: a shortened copy must
+    // not replace a complete one of the same name.
+    document.stopFlag = &stop_;
+    document.AddImageFile(input);
+    if (document.ImageCount() > 0 && !stop_ && document.Finish()) {
+        return {true, static_cast<std::size_t>(document.ImageCount()), target};
+    }
+    document.Discard();
+    return {true, 0, target};
+}
+
+void ConversionJob::RecordOwnPdf(const OwnPdf& result) {
+    if (result.pages == 0) return;
+    summary_.pagesWritten += result.pages;
+    summary_.outputsWritten.push_back(result.target);
+}
+
+void ConversionJob::RunPdfPerImage(const ConversionOptions& options, FileList& files, ProgressSink& progress,
+                                   RunReporter& reporter) {
     if (threads_ > 1) {
-        RunPdfPerImageParallel(options, files, progress);
+        RunPdfPerImageParallel(options, files, progress, reporter);
         return;
     }
     for (std::size_t i = 0; i < files.Count() && !stop_; ++i) {
-        if (ConvertToOwnPdf(options, files.At(i), reporter_, trace_)) progress.SetPosition(static_cast<int>(i + 1));
+        const OwnPdf result = ConvertToOwnPdf(options, files.At(i), reporter,
+                                              [&](int page, int pages) { progress.PageProgress(i, page, pages); });
+        ++summary_.inputsVisited;
+        RecordOwnPdf(result);
+        if (result.created) progress.SetPosition(static_cast<int>(i + 1));
     }
     progress.SetPosition(0);
 }
 
-void ConversionJob::RunPdfPerImageParallel(const ConversionOptions& options, FileList& files, ProgressSink& progress) {
+void ConversionJob::RunPdfPerImageParallel(const ConversionOptions& options, FileList& files, ProgressSink& progress,
+                                           RunReporter& reporter) {
     std::vector<std::string> inputs;
     for (std::size_t i = 0; i < files.Count(); ++i) inputs.push_back(files.At(i));
 
@@ -120,17 +158,23 @@ void ConversionJob::RunPdfPerImageParallel(const ConversionOptions& options, Fil
         serial[i] = uses[PerImageOutputPath(options.outputFolder, inputs[i])] > 1;
     }
 
-    LockedReporter locked(reporter_, trace_);
+    // Results are kept per input so the summary lists the outputs in list order.
+    std::vector<OwnPdf> results(inputs.size());
+    std::vector<bool> visited(inputs.size());
     int done = 0;
-    auto finished = [&] {
-        std::lock_guard lock(locked.Mutex());
-        progress.SetPosition(++done);
+    auto convert = [&](std::size_t i) {
+        results[i] = ConvertToOwnPdf(options, inputs[i], reporter, [&, i](int page, int pages) {
+            std::lock_guard lock(reporter.Mutex());
+            progress.PageProgress(i, page, pages);
+        });
+        std::lock_guard lock(reporter.Mutex());
+        visited[i] = true;
+        if (results[i].created) progress.SetPosition(++done);
     };
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (std::size_t i = next++; i < inputs.size() && !stop_; i = next++) {
-            if (serial[i]) continue;
-            if (ConvertToOwnPdf(options, inputs[i], locked, locked)) finished();
+            if (!serial[i]) convert(i);
         }
     };
     std::vector<std::thread> pool;
@@ -138,7 +182,12 @@ void ConversionJob::RunPdfPerImageParallel(const ConversionOptions& options, Fil
     for (unsigned t = 0; t < count; ++t) pool.emplace_back(worker);
     for (std::thread& thread : pool) thread.join();
     for (std::size_t i = 0; i < inputs.size() && !stop_; ++i) {
-        if (serial[i] && ConvertToOwnPdf(options, inputs[i], locked, locked)) finished();
+        if (serial[i]) convert(i);
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (!visited[i]) continue;
+        ++summary_.inputsVisited;
+        RecordOwnPdf(results[i]);
     }
     progress.SetPosition(0);
 }

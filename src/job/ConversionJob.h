@@ -7,8 +7,11 @@
 // files whose PDF could be created), then SetPosition(0).
 // The list is read live: its count again before each file, entry i when it is reached.
 #include <atomic>
+#include <functional>
+#include <string>
 
 #include "job/ConversionOptions.h"
+#include "job/RunSummary.h"
 
 namespace quorvel {
 
@@ -24,8 +27,12 @@ public:
     // False only when, in OnePdf mode, the output file cannot be created (or written).
     bool Run(const ConversionOptions& options, FileList& files, ProgressSink& progress);
 
-    // May be called from any thread: the run ends after the file being converted, and in OnePdf
-    // mode the PDF is finished with the pages converted so far.
+    // What the last Run did: pages and files written, inputs and pages that gave nothing.
+    const RunSummary& Summary() const { return summary_; }
+
+    // May be called from any thread: the run ends after the page being converted. In OnePdf mode
+    // the PDF is finished with the pages converted so far; in PdfPerImage mode a file stopped
+    // between its pages gives no PDF (an existing one of that name stays as it was).
     void RequestStop() { stop_ = true; }
     bool StopRequested() const { return stop_; }
 
@@ -38,17 +45,29 @@ public:
     static std::string PerImageOutputPath(const std::string& folder, const std::string& input);
 
 private:
-    bool RunOnePdf(const ConversionOptions& options, FileList& files, ProgressSink& progress);
-    void RunPdfPerImage(const ConversionOptions& options, FileList& files, ProgressSink& progress);
-    void RunPdfPerImageParallel(const ConversionOptions& options, FileList& files, ProgressSink& progress);
-    // Converts one input into its own PDF; false when the output could not be created.
-    static bool ConvertToOwnPdf(const ConversionOptions& options, const std::string& input, Reporter& reporter,
-                                Trace& trace);
+    class RunReporter;
+    // One input's own PDF: whether the output could be created, and the pages put in place (0: no
+    // file written).
+    struct OwnPdf {
+        bool created = false;
+        std::size_t pages = 0;
+        std::string target;
+    };
+
+    bool RunOnePdf(const ConversionOptions& options, FileList& files, ProgressSink& progress, RunReporter& reporter);
+    void RunPdfPerImage(const ConversionOptions& options, FileList& files, ProgressSink& progress,
+                        RunReporter& reporter);
+    void RunPdfPerImageParallel(const ConversionOptions& options, FileList& files, ProgressSink& progress,
+                                RunReporter& reporter);
+    OwnPdf ConvertToOwnPdf(const ConversionOptions& options, const std::string& input, RunReporter& reporter,
+                           const std::function<void(int, int)>& onPage);
+    void RecordOwnPdf(const OwnPdf& result);
 
     Reporter& reporter_;
     Trace& trace_;
     std::atomic<bool> stop_{false};
     unsigned threads_ = 1;
+    RunSummary summary_;
 };
 
 }  // namespace quorvel

@@ -43,10 +43,13 @@ bool PdfDocument::AddImageFile(const std::string& path) {
     } else if (ext == ".tif" || ext == ".tiff") {
         result = AddTiffFile(path);
     } else if (ext == ".jpg" || ext == ".jpeg") {
+        AnnouncePage(0, 1);
         result = AddJpegFile(path);
     } else if (ext == ".png") {
+        AnnouncePage(0, 1);
         result = TryAddPage(path, [&](PdfPage& page) { return page.AddPng(path); });
     } else if (ext == ".bmp") {
+        AnnouncePage(0, 1);
         result = TryAddPage(path, [&](PdfPage& page) { return page.AddBmp(path); });
     } else if (ext.empty()) {
         Fail("the file name has no extension");

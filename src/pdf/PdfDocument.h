@@ -13,8 +13,10 @@
 // exactly the objects 1..N.
 //
 // A document holds no process-wide state; several may be written at once on different threads.
+#include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,10 @@ public:
     BookmarkMode bookmarkMode = BookmarkMode::None;
     // Page size and the image's place on it; the default keeps each image's own size.
     PageLayout pageLayout;
+    // Told before each page of the file being added: the page's index and the file's page count.
+    std::function<void(int pageIndex, int pageCount)> onPage;
+    // When it becomes true, a multi-page file ends after the page being written.
+    const std::atomic<bool>* stopFlag = nullptr;
 
     // Adds every page of one input file; the route is chosen by the file name's extension.
     // True when the file gave at least one page, or (multi-page files) when it could be opened.
@@ -70,6 +76,11 @@ public:
     // The Pages node that the page being written hangs from (Part of the page tree).
     std::int32_t PageParent();
     void AddBookmark(const std::string& path, std::int32_t pageObjectNumber);
+
+    bool StopRequested() const { return stopFlag != nullptr && stopFlag->load(); }
+    void AnnouncePage(int pageIndex, int pageCount) {
+        if (onPage) onPage(pageIndex, pageCount);
+    }
 
     // Records why the current page or file gives no page; returns false for `return Fail(...)`.
     bool Fail(std::string reason);

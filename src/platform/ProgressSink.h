@@ -1,6 +1,7 @@
 #pragma once
 // Where a run sends its progress: a range once, then positions. Both calls are synchronous; a
 // front end that shows them on another thread must deliver them before returning.
+#include <cstddef>
 #include <cstdint>
 
 namespace quorvel {
@@ -11,6 +12,9 @@ public:
     // Minimum and maximum travel as 16-bit values, as a progress bar control takes them.
     virtual void SetRange(std::int16_t min, std::int16_t max) = 0;
     virtual void SetPosition(int position) = 0;
+    // Told before each page is converted: the list index of its file, the page's index within the
+    // file and the file's page count (1 for single-image files). Front ends that show pages use it.
+    virtual void PageProgress(std::size_t /*fileIndex*/, int /*pageIndex*/, int /*pageCount*/) {}
 };
 
 class NullProgressSink : public ProgressSink {

@@ -286,3 +286,98 @@ TEST(ConversionJob, InputsThatAreNotRegularFilesGiveNoPageAndDoNotBlock) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// Records the page-level progress calls, and asks the job to stop when a chosen page is reached.
+struct PageRecorder : NullProgressSink {
+    void PageProgress(std::size_t fileIndex, int pageIndex, int pageCount) override {
+        calls.push_back(std::to_string(fileIndex) + ":" + std::to_string(pageIndex) + "/" + std::to_string(pageCount));
+        if (job != nullptr && pageIndex == stopAtPage) job->RequestStop();
+    }
+    std::vector<std::string> calls;
+    ConversionJob* job = nullptr;
+    int stopAtPage = -1;
+};
+
+TEST(ConversionJob, TheSummaryCountsPagesOutputsAndEveryInputThatGaveNothing) {
+    test::TempDir dir;
+    test::WriteTestJpeg(dir.File("a.jpg"), test::JpegSpec{});
+    test::WriteFile(dir.File("notes.txt"), "text");
+    const std::string tiff = test::TestData("samples/03-scan-3-pages.tif");
+    const std::vector<std::string> inputs{dir.File("a.jpg"), tiff, dir.File("notes.txt")};
+    struct Case {
+        OutputMode mode;
+        unsigned threads;
+        std::vector<std::string> outputs;
+    } cases[] = {
+        {OutputMode::OnePdf, 1, {dir.File("all.pdf")}},
+        {OutputMode::PdfPerImage, 1, {dir.File("out1/a.pdf"), dir.File("out1/03-scan-3-pages.pdf")}},
+        {OutputMode::PdfPerImage, 2, {dir.File("out2/a.pdf"), dir.File("out2/03-scan-3-pages.pdf")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.threads);
+        ConversionOptions options;
+        options.outputMode = c.mode;
+        options.outputPath = dir.File("all.pdf");
+        options.outputFolder = dir.File("out" + std::to_string(c.threads));
+        fs::create_directories(options.outputFolder);
+        VectorFileList files(inputs);
+        PageRecorder progress;
+        RecordingReporter reporter;
+        NullTrace trace;
+        ConversionJob job(reporter, trace);
+        job.SetParallelism(c.threads);
+        ASSERT_TRUE(job.Run(options, files, progress));
+        const RunSummary& summary = job.Summary();
+        EXPECT_EQ(summary.inputsVisited, 3u);
+        EXPECT_EQ(summary.pagesWritten, 4u);
+        EXPECT_EQ(summary.outputsWritten, c.outputs);
+        EXPECT_EQ(summary.filesWithoutPage, 1u);
+        ASSERT_EQ(summary.problems.size(), 1u);
+        EXPECT_EQ(summary.problems[0].path, dir.File("notes.txt"));
+        EXPECT_EQ(summary.problems[0].pageIndex, -1);
+        EXPECT_NE(summary.problems[0].reason.find(".txt"), std::string::npos);
+        EXPECT_FALSE(summary.stopped);
+        if (c.threads == 1) EXPECT_EQ(progress.calls, (std::vector<std::string>{"0:0/1", "1:0/3", "1:1/3", "1:2/3"}));
+        for (const std::string& output : c.outputs) EXPECT_TRUE(test::QpdfCheck(output)) << output;
+    }
+}
+
+TEST(ConversionJob, AStopBetweenThePagesOfAFileEndsTheRunAfterThePageBeingWritten) {
+    test::TempDir dir;
+    test::WriteTestJpeg(dir.File("a.jpg"), test::JpegSpec{});
+    const std::string tiff = test::TestData("samples/03-scan-3-pages.tif");
+    fs::create_directory(dir.File("out"));
+    test::WriteFile(dir.File("out/03-scan-3-pages.pdf"), "an older file of the same name");
+    for (OutputMode mode : {OutputMode::OnePdf, OutputMode::PdfPerImage}) {
+        ConversionOptions options;
+        options.outputMode = mode;
+        options.outputPath = dir.File("all.pdf");
+        options.outputFolder = dir.File("out");
+        VectorFileList files({tiff, dir.File("a.jpg")});
+        RecordingReporter reporter;
+        NullTrace trace;
+        ConversionJob job(reporter, trace);
+        PageRecorder progress;
+        progress.job = &job;
+        progress.stopAtPage = 1;  // the second page is still written, the third is not
+        ASSERT_TRUE(job.Run(options, files, progress));
+        EXPECT_TRUE(job.Summary().stopped);
+        EXPECT_EQ(progress.calls, (std::vector<std::string>{"0:0/3", "0:1/3"}));
+        if (mode == OutputMode::OnePdf) {
+            EXPECT_TRUE(test::QpdfCheck(options.outputPath));
+            EXPECT_EQ(test::PdfPageCount(options.outputPath), 2);
+            EXPECT_EQ(job.Summary().pagesWritten, 2u);
+        } else {
+            // A shortened copy never replaces the PDF of the same name.
+            EXPECT_EQ(test::ReadFile(dir.File("out/03-scan-3-pages.pdf")), "an older file of the same name");
+            EXPECT_EQ(job.Summary().pagesWritten, 0u);
+            EXPECT_TRUE(job.Summary().outputsWritten.empty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -115,6 +115,8 @@ bool PdfDocument::AddTiffFile(const std::string& path) {
     bool anyPage = false;
     const auto pages = static_cast<int>(reader.pageCount);
     for (int i = 0; i < pages; ++i) {
+        if (i > 0 && StopRequested()) break;  // the pages written so far stay
+        AnnouncePage(i, pages);
         if (!reader.DecodePage(i)) {
             skipped.emplace_back(i, reader.LastError());
             continue;
