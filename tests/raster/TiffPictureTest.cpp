@@ -518,7 +518,7 @@ TEST(TiffPicture, APageThatCannotBeDecodedCostsOnlyItself) {
     ASSERT_EQ(ConvertTiff(dir, dir.File("in.tif"), reporter), 2u);
     EXPECT_TRUE(reporter.noPage.empty());
     ASSERT_EQ(reporter.skipped.size(), 2u);
-    EXPECT_EQ(reporter.skipped[0].substr(0, 4), "#0: ");
+    EXPECT_EQ(reporter.skipped[0], "#0: compression 34000 is not supported");
     EXPECT_EQ(reporter.skipped[1].substr(0, 4), "#2: ");
     EXPECT_GT(reporter.skipped[0].size(), 10u);
     EXPECT_GT(reporter.skipped[1].size(), 10u);

@@ -206,6 +206,11 @@ bool CtImageTIF::DecodePage(int page) {
         if (l.height > 0) TIFFSetField(handle, TIFFTAG_ROWSPERSTRIP, l.rowsPerStrip);
     }
     if (l.samples == 0 || l.bits == 0 || l.width == 0 || l.height == 0) return Fail("Corrupted TIFF file!");
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(handle, TIFFTAG_COMPRESSION, &compression);
+    if (!TIFFIsCODECConfigured(compression)) {
+        return Fail("compression " + std::to_string(compression) + " is not supported");
+    }
 
     std::int32_t dpi[2] = {72, 72};
     bool dpiFromFile[2] = {false, false};
