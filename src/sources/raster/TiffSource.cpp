@@ -79,8 +79,10 @@ bool PdfPage::AddTiffPage(CtImageTIF& image, int /*pageIndex*/) {
             if (document.CcittForBilevel()) {
                 written = WriteGroup4Mask(*this, image);
             } else {
-                WriteJbig2Image(*this, topDown, DarkIsBitZero(image), width, height, PixelsPerMetre(image.xDpi),
-                                PixelsPerMetre(image.yDpi));
+                // The page information carries the file's resolution, 0 (unknown) when it gives none.
+                WriteJbig2Image(*this, topDown, DarkIsBitZero(image), width, height,
+                                PixelsPerMetre(image.xDpiFromFile ? image.xDpi : 0),
+                                PixelsPerMetre(image.yDpiFromFile ? image.yDpi : 0));
                 written = true;
             }
             break;
