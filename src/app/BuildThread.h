@@ -23,6 +23,8 @@ public:
     virtual QString ListEntry(int index) = 0;
     virtual void SetProgressRange(int minimum, int maximum) = 0;
     virtual void SetProgressPosition(int position) = 0;
+    // Page `page` (from 0) of the `pages` of list entry `index` is about to be converted.
+    virtual void PageProgress(int index, int page, int pages) = 0;
     virtual void ShowRunError(const QString& text, const QString& caption) = 0;
     virtual void EnableRunCommands(bool enable) = 0;
 };

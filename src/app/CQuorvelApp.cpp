@@ -8,10 +8,11 @@
 
 namespace quorvel::app {
 
-bool CQuorvelApp::InitInstance() {
+bool CQuorvelApp::InitInstance(const QStringList& files) {
     QApplication::setWindowIcon(LoadIcon(IconId::App));
     QtPrompts prompts;
     CQuorvelDlg dialog(prompts);
+    dialog.AddPaths(files);
     dialog.exec();
     return false;
 }

@@ -9,53 +9,49 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetrics>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
+#include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/CAboutDlg.h"
-#include "app/DialogUnits.h"
+#include "app/FileListCommands.h"
 #include "app/Icons.h"
+#include "app/ImageFileFilter.h"
+#include "app/ImageProbe.h"
+#include "app/PreviewPane.h"
 #include "app/Prompts.h"
+#include "app/RunPanel.h"
 #include "app/Settings.h"
 #include "app/controls/CIconButton.h"
 #include "app/controls/CListCtrlEx.h"
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace quorvel::app {
 
 namespace {
 
-#ifdef Q_OS_WIN
-constexpr int kAboutCommand = 16;  // system-menu command of the About item
-#endif
+const char kPdfFilter[] = "PDF files (*.[pP][dD][fF])";
 
-const char kAddFilesTitle[] = "Select the files you want to convert to PDF";
-const char kImageFilter[] =
-    "All image files (*.bmp *.jpg *.jpeg *.tif *.png);;BMP Files(*.bmp);;JPEG Files(*.jpg *.jpeg);;"
-    "PNG Files(*.png);;TIFF Files(*.tif)";
-const char kPdfFilter[] = "PDF Files(*.PDF)";
-
-bool HasImageExtension(const QString& name) {
-    for (const char* extension : {".jpg", ".png", ".bmp", ".tif", ".jpeg", ".tiff"}) {
-        if (name.endsWith(QLatin1String(extension), Qt::CaseInsensitive)) return true;
-    }
-    return false;
+// "Add Files to the list (Alt+A)".
+QString WithShortcut(const QString& tip, const QKeySequence& keys) {
+    return keys.isEmpty() ? tip : tip + " (" + keys.toString(QKeySequence::NativeText) + ")";
 }
 
 }  // namespace
 
-CQuorvelDlg::CQuorvelDlg(Prompts& prompts, QWidget* parent) : QDialog(parent), prompts_(prompts) {
+CQuorvelDlg::CQuorvelDlg(Prompts& prompts, QWidget* parent)
+    : QDialog(parent), prompts_(prompts), probe_(std::make_unique<ImageProbe>()) {
     setObjectName("quorvelDialog");
     CreateControls();
     InitDialog();
@@ -70,200 +66,205 @@ CQuorvelDlg::~CQuorvelDlg() {
     }
 }
 
-CIconButton* CQuorvelDlg::MakeButton(const char* name, const QString& text, QRect units, const char* tip,
-                                     void (CQuorvelDlg::*command)()) {
+CIconButton* CQuorvelDlg::MakeButton(const char* name, const QString& text, const QString& tip,
+                                     std::function<void()> command) {
     auto* button = new CIconButton(this);
     button->setObjectName(name);
     button->setText(text);
     button->setToolTip(tip);
-    layoutUnits_.push_back({button, units});
-    connect(button, &QPushButton::clicked, this, [this, command] { (this->*command)(); });
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->SetFlatFocus(true);
+    connect(button, &QPushButton::clicked, this, std::move(command));
     return button;
 }
 
 void CQuorvelDlg::CreateControls() {
-    QFont font;
-    font.setFamilies({"Tahoma", "Liberation Sans", "Arial"});
-    font.setPointSize(9);
-    setFont(font);
-
     setWindowTitle("Quorvel");
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
 
-    auto place = [&](QWidget* widget, const char* name, QRect units) {
-        widget->setObjectName(name);
-        layoutUnits_.push_back({widget, units});
-    };
-    auto label = [&](const char* name, const char* text, QRect units) {
+    auto label = [&](const char* name, const char* text) {
         auto* widget = new QLabel(text, this);
-        widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        place(widget, name, units);
+        widget->setObjectName(name);
         return widget;
     };
-    auto group = [&](const char* name, const char* text, QRect units) {
-        auto* widget = new QGroupBox(text, this);
-        widget->setFocusPolicy(Qt::NoFocus);
-        place(widget, name, units);
-        return widget;
-    };
-    auto edit = [&](const char* name, QRect units) {
+    auto edit = [&](const char* name) {
         auto* widget = new QLineEdit(this);
-        place(widget, name, units);
+        widget->setObjectName(name);
         return widget;
     };
 
-    // In the order of the layout, which is also the tab order.
-    buildButton_ = MakeButton("buildButton", "&Build PDF", QRect(149, 130, 32, 32), "Build PDF",
-                              &CQuorvelDlg::OnBuildPdf);
+    // Created in the order of the layout, which is also the tab order.
     fileList_ = new CListCtrlEx(this);
-    fileList_->setToolTip("Click column header to sort files.");
-    place(fileList_, "fileList", QRect(8, 3, 300, 123));
-    addFilesButton_ = MakeButton("addFilesButton", "&Add Files", QRect(9, 131, 32, 32), "Add Files to the list",
-                                 &CQuorvelDlg::OnAddFiles);
-    addFolderButton_ = MakeButton("addFolderButton", "Add &Folder", QRect(44, 131, 32, 32),
-                                  "Add all files in the folder to the list", &CQuorvelDlg::OnAddFolder);
-    removeButton_ = MakeButton("removeButton", "&Remove", QRect(79, 131, 32, 32),
-                               "Remove selected files from the list", &CQuorvelDlg::OnRemove);
-    clearButton_ = MakeButton("clearButton", "&Clear", QRect(114, 131, 32, 32), "Clear all files in the list",
-                              &CQuorvelDlg::OnClear);
-    progressBar_ = new QProgressBar(this);
-    progressBar_->setTextVisible(false);
-    progressBar_->setRange(0, 100);
-    progressBar_->setValue(0);
-    place(progressBar_, "progressBar", QRect(7, 286, 296, 9));
+    fileList_->setObjectName("fileList");
+    commands_ = new FileListCommands(*fileList_, prompts_, *this);
+    FileListCommands* commands = commands_;
+    preview_ = new PreviewPane(*probe_, this);
 
-    group("informationGroup", "PDF Information", QRect(7, 166, 300, 61));
-    label("titleLabel", "Title", QRect(18, 176, 20, 8));
-    titleEdit_ = edit("titleEdit", QRect(49, 174, 251, 12));
-    label("subjectLabel", "Subject", QRect(18, 189, 28, 8));
-    label("authorLabel", "Author", QRect(18, 202, 26, 8));
-    subjectEdit_ = edit("subjectEdit", QRect(49, 187, 251, 12));
-    authorEdit_ = edit("authorEdit", QRect(49, 200, 251, 12));
+    addFilesButton_ = MakeButton("addFilesButton", "&Add Files", WithShortcut("Add Files to the list", QKeySequence("Alt+A")),
+                                 [commands] { commands->AddFiles(); });
+    addFolderButton_ = MakeButton("addFolderButton", "Add &Folder",
+                                  WithShortcut("Add all files in the folder to the list", QKeySequence("Alt+F")),
+                                  [commands] { commands->AddFolder(); });
+    removeButton_ = MakeButton("removeButton", "&Remove",
+                               WithShortcut("Remove selected files from the list", QKeySequence("Alt+R")),
+                               [commands] { commands->Remove(); });
+    clearButton_ = MakeButton("clearButton", "&Clear", WithShortcut("Clear all files in the list", QKeySequence("Alt+C")),
+                              [commands] { commands->Clear(); });
 
-    group("optionsGroup", "Options", QRect(7, 228, 300, 37));
-    onePdfRadio_ = new QRadioButton("Mulitple image to one PDF", this);
-    place(onePdfRadio_, "onePdfRadio", QRect(15, 252, 122, 8));
-    pdfPerImageRadio_ = new QRadioButton("Multiple image to multiple PDF", this);
-    place(pdfPerImageRadio_, "pdfPerImageRadio", QRect(150, 251, 140, 10));
-    outputModeGroup_ = new QButtonGroup(this);
-    outputModeGroup_->addButton(onePdfRadio_, 0);
-    outputModeGroup_->addButton(pdfPerImageRadio_, 1);
-    // The radio buttons are no tab stops.
-    onePdfRadio_->setFocusPolicy(Qt::ClickFocus);
-    pdfPerImageRadio_->setFocusPolicy(Qt::ClickFocus);
-
-    label("creatorLabel", "Creator", QRect(18, 215, 27, 8));
-    creatorEdit_ = edit("creatorEdit", QRect(49, 213, 251, 12));
-    jbig2Check_ = new QCheckBox("JBIG2 compression for 1 bit Image", this);
-    place(jbig2Check_, "jbig2Check", QRect(15, 236, 125, 16));
-    outputFolderEdit_ = edit("outputFolderEdit", QRect(56, 268, 234, 14));
-    label("saveToLabel", "Save PDF to", QRect(11, 270, 45, 9));
-    browseButton_ = MakeButton("browseButton", "Button1", QRect(290, 267, 16, 16),
-                               "Select a folder to store exported files.", &CQuorvelDlg::OnBrowseOutputFolder);
-
-    group("orderGroup", "", QRect(194, 125, 110, 24));
     struct OrderButton {
         const char* name;
         const char* tip;
-        void (CQuorvelDlg::*command)();
+        const char* keys;
+        void (FileListCommands::*command)();
     };
     const OrderButton order[6] = {
-        {"sortAscendingButton", "Sort by filename ascending", &CQuorvelDlg::OnSortAscending},
-        {"sortDescendingButton", "Sort by filename descending", &CQuorvelDlg::OnSortDescending},
-        {"moveFirstButton", "Move selected item to first", &CQuorvelDlg::OnMoveFirst},
-        {"moveUpButton", "Move selected item up", &CQuorvelDlg::OnMoveUp},
-        {"moveDownButton", "Move selected item down", &CQuorvelDlg::OnMoveDown},
-        {"moveLastButton", "Move select item to last", &CQuorvelDlg::OnMoveLast},
+        {"sortAscendingButton", "Sort by filename ascending", "", &FileListCommands::SortAscending},
+        {"sortDescendingButton", "Sort by filename descending", "", &FileListCommands::SortDescending},
+        {"moveFirstButton", "Move selected item to first", "Alt+Home", &FileListCommands::MoveFirst},
+        {"moveUpButton", "Move selected item up", "Alt+Up", &FileListCommands::MoveUp},
+        {"moveDownButton", "Move selected item down", "Alt+Down", &FileListCommands::MoveDown},
+        {"moveLastButton", "Move selected item to last", "Alt+End", &FileListCommands::MoveLast},
     };
     for (int i = 0; i < 6; ++i) {
-        orderButtons_[i] = MakeButton(order[i].name, QString("Button%1").arg(i + 2), QRect(196 + 18 * i, 131, 16, 16),
-                                      order[i].tip, order[i].command);
+        const auto command = order[i].command;
+        orderButtons_[i] = MakeButton(order[i].name, QString(), WithShortcut(order[i].tip, QKeySequence(order[i].keys)),
+                                      [commands, command] { (commands->*command)(); });
     }
 
-    group("commandGroup", "", QRect(7, 124, 177, 41));
-    label("bookmarksLabel", "Bookmarks", QRect(195, 153, 35, 12));
+    auto* informationGroup = new QGroupBox("PDF Information", this);
+    informationGroup->setObjectName("informationGroup");
+    titleEdit_ = edit("titleEdit");
+    subjectEdit_ = edit("subjectEdit");
+    authorEdit_ = edit("authorEdit");
+    creatorEdit_ = edit("creatorEdit");
+    auto* information = new QFormLayout(informationGroup);
+    information->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    information->addRow(label("titleLabel", "Title"), titleEdit_);
+    information->addRow(label("subjectLabel", "Subject"), subjectEdit_);
+    information->addRow(label("authorLabel", "Author"), authorEdit_);
+    information->addRow(label("creatorLabel", "Creator"), creatorEdit_);
+
+    auto* optionsGroup = new QGroupBox("Options", this);
+    optionsGroup->setObjectName("optionsGroup");
+    onePdfRadio_ = new QRadioButton("Multiple images to one PDF", this);
+    onePdfRadio_->setObjectName("onePdfRadio");
+    bookmarksLabel_ = label("bookmarksLabel", "Bookmarks");
     bookmarksCombo_ = new QComboBox(this);
+    bookmarksCombo_->setObjectName("bookmarksCombo");
     bookmarksCombo_->setEditable(true);
     bookmarksCombo_->setInsertPolicy(QComboBox::NoInsert);
-    // The height given includes the drop-down list; the box itself is as high as its font needs.
-    place(bookmarksCombo_, "bookmarksCombo", QRect(232, 152, 70, 30));
+    pdfPerImageRadio_ = new QRadioButton("Multiple images to multiple PDFs", this);
+    pdfPerImageRadio_->setObjectName("pdfPerImageRadio");
+    saveToLabel_ = label("saveToLabel", "Save PDF to");
+    outputFolderEdit_ = edit("outputFolderEdit");
+    browseButton_ = MakeButton("browseButton", QString(), "Select a folder to store exported files.",
+                               [this] { OnBrowseOutputFolder(); });
+    jbig2Check_ = new QCheckBox("JBIG2 compression for 1 bit Image", this);
+    jbig2Check_->setObjectName("jbig2Check");
+    outputModeGroup_ = new QButtonGroup(this);
+    outputModeGroup_->addButton(onePdfRadio_, 0);
+    outputModeGroup_->addButton(pdfPerImageRadio_, 1);
+    connect(outputModeGroup_, &QButtonGroup::idToggled, this, [this] { UpdateModeControls(); });
 
-    // Group boxes only frame; they must not sit over the controls they frame.
-    for (QGroupBox* box : findChildren<QGroupBox*>()) box->lower();
+    const int indent = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                       style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
+    auto* options = new QGridLayout(optionsGroup);
+    options->setColumnMinimumWidth(0, indent);
+    options->setColumnStretch(2, 1);
+    options->addWidget(onePdfRadio_, 0, 0, 1, 4);
+    options->addWidget(bookmarksLabel_, 1, 1);
+    options->addWidget(bookmarksCombo_, 1, 2, 1, 2);
+    options->addWidget(pdfPerImageRadio_, 2, 0, 1, 4);
+    options->addWidget(saveToLabel_, 3, 1);
+    options->addWidget(outputFolderEdit_, 3, 2);
+    options->addWidget(browseButton_, 3, 3);
+    options->addWidget(jbig2Check_, 4, 0, 1, 4);
+    options->setRowStretch(5, 1);
 
-    // Dialog units of the font, widened where a substitute font sets a text wider than planned.
-    units_ = DialogUnits(font);
-    for (const auto& [widget, units] : layoutUnits_) {
-        if (qobject_cast<QLabel*>(widget) || qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
-            units_.WidenToFit(units.width(), widget->sizeHint().width());
-        }
+    aboutButton_ = new QPushButton("About", this);
+    aboutButton_->setObjectName("aboutButton");
+    aboutButton_->setToolTip(WithShortcut("About Quorvel", QKeySequence(Qt::Key_F1)));
+    aboutButton_->setAutoDefault(false);
+    connect(aboutButton_, &QPushButton::clicked, this, &CQuorvelDlg::ShowAbout);
+    runPanel_ = new RunPanel(this);
+    connect(runPanel_, &RunPanel::cancelRequested, this, &CQuorvelDlg::OnCancelRun);
+    buildButton_ = MakeButton("buildButton", "&Build PDF", WithShortcut("Build PDF", QKeySequence("Alt+B")),
+                              [this] { OnBuildPdf(); });
+    buildButton_->SetPrimary(true);
+
+    // The list and the preview take the room the window gains.
+    auto* top = new QHBoxLayout;
+    top->addWidget(fileList_, 1);
+    top->addWidget(preview_);
+
+    auto* listRow = new QHBoxLayout;
+    for (CIconButton* button : {addFilesButton_, addFolderButton_, removeButton_, clearButton_}) {
+        listRow->addWidget(button);
     }
-    for (const auto& [widget, units] : layoutUnits_) {
-        QRect geometry = units_.Rect(units);
-        if (widget == bookmarksCombo_) geometry.setHeight(std::min(geometry.height(), widget->sizeHint().height()));
-        if (qobject_cast<QRadioButton*>(widget) || qobject_cast<QCheckBox*>(widget)) {
-            // Keep the indicator whole where the line is lower than the font needs.
-            const int need = widget->sizeHint().height();
-            if (geometry.height() < need) {
-                geometry.translate(0, -(need - geometry.height()) / 2);
-                geometry.setHeight(need);
-            }
-        }
-        widget->setGeometry(geometry);
+    listRow->addStretch(1);
+    for (int i = 0; i < 6; ++i) {
+        if (i == 2) listRow->addSpacing(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) * 2);
+        listRow->addWidget(orderButtons_[i]);
     }
-    setFixedSize(units_.X(315), units_.Y(305));
 
-    QWidget* tabOrder[] = {buildButton_,     fileList_,        addFilesButton_, addFolderButton_, removeButton_,
-                           clearButton_,     titleEdit_,       subjectEdit_,    authorEdit_,      creatorEdit_,
-                           jbig2Check_,      outputFolderEdit_, browseButton_,   orderButtons_[0], orderButtons_[1],
-                           orderButtons_[2], orderButtons_[3], orderButtons_[4], orderButtons_[5], bookmarksCombo_};
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(informationGroup, 1);
+    groups->addWidget(optionsGroup, 1);
+
+    auto* foot = new QHBoxLayout;
+    foot->addWidget(aboutButton_, 0, Qt::AlignBottom);
+    foot->addWidget(runPanel_, 1, Qt::AlignBottom);
+    foot->addWidget(buildButton_, 0, Qt::AlignBottom);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(listRow);
+    layout->addLayout(groups);
+    layout->addLayout(foot);
+
+    QWidget* tabOrder[] = {fileList_,         addFilesButton_,  addFolderButton_, removeButton_,     clearButton_,
+                           orderButtons_[0],  orderButtons_[1], orderButtons_[2], orderButtons_[3],  orderButtons_[4],
+                           orderButtons_[5],  titleEdit_,       subjectEdit_,     authorEdit_,       creatorEdit_,
+                           onePdfRadio_,      bookmarksCombo_,  pdfPerImageRadio_, outputFolderEdit_, browseButton_,
+                           jbig2Check_,       aboutButton_,     runPanel_->CancelButton(), buildButton_};
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
     connect(fileList_->header(), &QHeaderView::sectionClicked, this, &CQuorvelDlg::OnColumnClick);
-}
-
-QRect CQuorvelDlg::UnitsOf(const QWidget* control) const {
-    for (const auto& [widget, units] : layoutUnits_) {
-        if (widget == control) return units;
-    }
-    return QRect();
+    connect(fileList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        std::unique_ptr<QMenu> menu(commands_->CreateMenu(this));
+        menu->exec(fileList_->viewport()->mapToGlobal(position));
+    });
+    connect(fileList_, &CListCtrlEx::fileAdded, probe_.get(), &ImageProbe::RequestPageCount);
+    connect(probe_.get(), &ImageProbe::pageCountFound, this, [this](const QString& path, int pages) {
+        fileList_->SetPageCount(path, pages);
+        if (preview_->ShownPath() == path) preview_->ShowFile(path, pages);
+    });
+    connect(fileList_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (!item) {
+            preview_->ShowFile(QString(), 0);
+            return;
+        }
+        preview_->ShowFile(item->data(CListCtrlEx::NameColumn, CListCtrlEx::ValueRole).toString(),
+                           item->data(CListCtrlEx::PagesColumn, CListCtrlEx::ValueRole).toInt());
+    });
 }
 
 void CQuorvelDlg::InitDialog() {
     UpdateData(false);  // the construction values: empty fields, no radio button, box clear
 
-    // About: the system menu on Windows; elsewhere the window's context menu and F1.
+    // About: the window's context menu, the About button and F1.
     aboutAction_ = new QAction("&About Quorvel", this);
     aboutAction_->setObjectName("aboutAction");
     connect(aboutAction_, &QAction::triggered, this, &CQuorvelDlg::ShowAbout);
-#ifdef Q_OS_WIN
-    if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(menu, MF_STRING, kAboutCommand, L"&About Quorvel");
-    }
-#else
     aboutAction_->setShortcut(QKeySequence(Qt::Key_F1));
     aboutAction_->setShortcutContext(Qt::WindowShortcut);
     addAction(aboutAction_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
-#endif
 
     setWindowIcon(LoadIcon(IconId::App));
-
     outputFolder_ = Settings::Defaults().path;
-
-    // Columns of 320, 60 and 100 pixels, wider where the font in use needs more room for a
-    // heading with its sort mark or for a date.
-    fileList_->setHeaderLabels({"File Name", "File Size", "Modified"});
-    const QFontMetrics metrics(fileList_->font());
-    const int margin = fileList_->style()->pixelMetric(QStyle::PM_HeaderMargin);
-    const auto heading = [&](const char* text) { return metrics.horizontalAdvance(text) + 3 * margin + 9 + 2; };
-    fileList_->setColumnWidth(CListCtrlEx::NameColumn, std::max(320, heading("File Name")));
-    fileList_->setColumnWidth(CListCtrlEx::SizeColumn, std::max(60, heading("File Size")));
-    fileList_->setColumnWidth(CListCtrlEx::ModifiedColumn,
-                              std::max({100, heading("Modified"),
-                                        metrics.horizontalAdvance("0000-00-00:00:00:00") + 4 * margin}));
 
     struct ButtonIcon {
         CIconButton* button;
@@ -271,17 +272,17 @@ void CQuorvelDlg::InitDialog() {
         int size;
     };
     const ButtonIcon icons[] = {
-        {addFilesButton_, IconId::AddFiles, 32},     {addFolderButton_, IconId::AddFolder, 32},
-        {clearButton_, IconId::Clear, 32},           {removeButton_, IconId::Remove, 32},
-        {buildButton_, IconId::Build, 32},           {browseButton_, IconId::BrowseFolder, 16},
+        {addFilesButton_, IconId::AddFiles, 24},       {addFolderButton_, IconId::AddFolder, 24},
+        {clearButton_, IconId::Clear, 24},             {removeButton_, IconId::Remove, 24},
+        {buildButton_, IconId::Build, 24},             {browseButton_, IconId::BrowseFolder, 16},
         {orderButtons_[0], IconId::SortAscending, 16}, {orderButtons_[1], IconId::SortDescending, 16},
-        {orderButtons_[2], IconId::MoveFirst, 16},   {orderButtons_[3], IconId::MoveUp, 16},
-        {orderButtons_[4], IconId::MoveDown, 16},    {orderButtons_[5], IconId::MoveLast, 16},
+        {orderButtons_[2], IconId::MoveFirst, 16},     {orderButtons_[3], IconId::MoveUp, 16},
+        {orderButtons_[4], IconId::MoveDown, 16},      {orderButtons_[5], IconId::MoveLast, 16},
     };
     for (const ButtonIcon& entry : icons) {
-        entry.button->SetShowText(false);
-        const QIcon icon = LoadIcon(entry.icon);
-        entry.button->SetIcon(icon, QIcon(), entry.size, entry.size);
+        // The five main commands show their names beside the icon; the small ones only the icon.
+        entry.button->SetShowText(entry.size > 16);
+        entry.button->SetIcon(LoadIcon(entry.icon), QIcon(), entry.size, entry.size);
     }
 
     outputMode_ = 0;
@@ -293,6 +294,12 @@ void CQuorvelDlg::InitDialog() {
     bookmarksCombo_->setCurrentIndex(0);
 
     UpdateData(false);
+    // Room for every control at the desktop's font; the list gets what the screen allows, up to
+    // a size that suits a list of long names.
+    setMinimumSize(minimumSizeHint());
+    QSize first = QSize(fontMetrics().averageCharWidth() * 170, fontMetrics().height() * 50);
+    if (const QScreen* screen = this->screen()) first = first.boundedTo(screen->availableSize() * 9 / 10);
+    resize(first.expandedTo(minimumSize()));
     buildButton_->setFocus();
 }
 
@@ -322,6 +329,18 @@ void CQuorvelDlg::UpdateData(bool fromControls) {
         outputModeGroup_->setExclusive(true);
     }
     jbig2Check_->setChecked(useJbig2_ != 0);
+    UpdateModeControls();
+}
+
+void CQuorvelDlg::UpdateModeControls() {
+    // Bookmarks belong to the one PDF; the folder to one PDF per image (which is also what a run
+    // makes when neither button is selected).
+    const bool onePdf = onePdfRadio_->isChecked();
+    bookmarksLabel_->setEnabled(onePdf);
+    bookmarksCombo_->setEnabled(onePdf);
+    saveToLabel_->setEnabled(!onePdf);
+    outputFolderEdit_->setEnabled(!onePdf);
+    browseButton_->setEnabled(!onePdf);
 }
 
 SettingsValues CQuorvelDlg::CurrentValues() const {
@@ -365,8 +384,13 @@ QString CQuorvelDlg::ChooseFolder(const QString& title) {
 }
 
 bool CQuorvelDlg::ChooseOutputFile(QString& path) {
-    const QString chosen = prompts_.ChooseFileToSave(this, path, kPdfFilter);
+    QString offer = path;
+    if (offer.isEmpty() && !outputFolder_.trimmed().isEmpty() && QFileInfo(outputFolder_).isDir()) {
+        offer = outputFolder_;
+    }
+    QString chosen = prompts_.ChooseFileToSave(this, offer, kPdfFilter);
     if (chosen.isEmpty()) return false;
+    if (!QFileInfo(chosen).fileName().contains('.')) chosen += ".pdf";
     path = QDir::toNativeSeparators(chosen);
     return true;
 }
@@ -379,61 +403,9 @@ void CQuorvelDlg::OnBrowseOutputFolder() {
     UpdateData(false);
 }
 
-void CQuorvelDlg::OnAddFiles() {
-    const QStringList files = prompts_.ChooseFilesToOpen(this, kAddFilesTitle, kImageFilter);
-    for (const QString& file : files) fileList_->AddFile(QDir::toNativeSeparators(file));
-}
-
-void CQuorvelDlg::OnAddFolder() {
-    const QString folder = ChooseFolder("Select a Folder");
-    if (folder.isEmpty()) return;
-    // The image files of this folder, not of its subfolders. Only the extension test ignores
-    // case: the paths keep their case, which names the files on a case-sensitive file system.
-    // Pipes, sockets and devices are left out: reading one could wait forever. Entries come in
-    // name order, letter case aside.
-    const QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& entry : entries) {
-        if (HasImageExtension(entry.fileName())) {
-            fileList_->AddFile(QDir::toNativeSeparators(dir.filePath(entry.fileName())));
-        }
-    }
-}
-
-void CQuorvelDlg::OnRemove() { fileList_->DeleteSelectedRows(); }
-
-void CQuorvelDlg::OnClear() { fileList_->DeleteAllRows(); }
+void CQuorvelDlg::AddPaths(const QStringList& paths) { commands_->AddPaths(paths); }
 
 void CQuorvelDlg::OnColumnClick(int column) { fileList_->ClickColumn(column); }
-
-void CQuorvelDlg::OnSortAscending() { fileList_->SortRows(CListCtrlEx::NameColumn, false); }
-
-void CQuorvelDlg::OnSortDescending() { fileList_->SortRows(CListCtrlEx::NameColumn, true); }
-
-void CQuorvelDlg::OnMoveFirst() {
-    const int row = fileList_->FirstSelectedRow();
-    if (row >= 0) fileList_->MoveRowToFirst(row);
-    fileList_->setFocus();
-}
-
-void CQuorvelDlg::OnMoveUp() {
-    const int row = fileList_->FirstSelectedRow();
-    if (row >= 0) fileList_->MoveRowUp(row, 1);
-    fileList_->setFocus();
-}
-
-void CQuorvelDlg::OnMoveDown() {
-    const int row = fileList_->FirstSelectedRow();
-    if (row >= 0) fileList_->MoveRowDown(row, 1);
-    fileList_->setFocus();
-}
-
-void CQuorvelDlg::OnMoveLast() {
-    const int row = fileList_->FirstSelectedRow();
-    if (row >= 0) fileList_->MoveRowToLast(row);
-    fileList_->setFocus();
-}
 
 void CQuorvelDlg::ShowAbout() {
     CAboutDlg about(this);
@@ -482,47 +454,57 @@ void CQuorvelDlg::OnBuildPdf() {
 
     // Greyed before the worker starts, so a second Build PDF cannot slip in.
     EnableRunCommands(false);
+    std::vector<int> pages;
+    for (int row = 0; row < fileList_->RowCount(); ++row) {
+        pages.push_back(fileList_->topLevelItem(row)->data(CListCtrlEx::PagesColumn, CListCtrlEx::ValueRole).toInt());
+    }
+    runPanel_->Start(pages);
     worker_ = std::make_unique<BuildThread>(std::move(options), this, static_cast<BuildHost&>(*this));
     connect(worker_.get(), &QThread::finished, this, &CQuorvelDlg::OnWorkerFinished, Qt::QueuedConnection);
     worker_->start();
+}
+
+void CQuorvelDlg::OnCancelRun() {
+    if (!worker_ || runPanel_->IsStopping()) return;
+    worker_->RequestStop();
+    runPanel_->ShowStopping();
 }
 
 void CQuorvelDlg::OnWorkerFinished() {
     if (!worker_ || !worker_->isFinished()) return;
     worker_->wait();
     worker_.reset();
+    fileList_->MarkRow(-1);
+    runPanel_->Finish();
     emit runFinished();
     if (closeAfterRun_) EndDialog();
 }
 
 void CQuorvelDlg::EndDialog() { done(QDialog::Rejected); }
 
-int CQuorvelDlg::ListCount() { return fileList_->RowCount(); }
-
-QString CQuorvelDlg::ListEntry(int index) { return fileList_->PathAt(index); }
-
-void CQuorvelDlg::SetProgressRange(int minimum, int maximum) {
-    progressMinimum_ = minimum;
-    progressMaximum_ = maximum;
-    ShowProgress();
-    emit progressRangeSet(minimum, maximum);
+int CQuorvelDlg::ListCount() {
+    runPanel_->SetEntryCount(fileList_->RowCount());
+    return fileList_->RowCount();
 }
 
+QString CQuorvelDlg::ListEntry(int index) {
+    // The job reads an entry as it comes to it: that row is the one being converted.
+    const QString path = fileList_->PathAt(index);
+    fileList_->MarkRow(index);
+    runPanel_->ShowPage(index, QFileInfo(path).fileName(), 0, 1);
+    return path;
+}
+
+void CQuorvelDlg::SetProgressRange(int minimum, int maximum) { emit progressRangeSet(minimum, maximum); }
+
 void CQuorvelDlg::SetProgressPosition(int position) {
-    progressPosition_ = position;
-    ShowProgress();
+    runPanel_->ShowEntriesDone(position);
     emit progressPositionSet(position);
 }
 
-void CQuorvelDlg::ShowProgress() {
-    // A position outside the range shows as its nearer end; an empty range as an empty bar.
-    if (progressMaximum_ <= progressMinimum_) {
-        progressBar_->setRange(0, 1);
-        progressBar_->setValue(0);
-        return;
-    }
-    progressBar_->setRange(progressMinimum_, progressMaximum_);
-    progressBar_->setValue(std::clamp(progressPosition_, progressMinimum_, progressMaximum_));
+void CQuorvelDlg::PageProgress(int index, int page, int pages) {
+    if (index != fileList_->MarkedRow()) fileList_->MarkRow(index);
+    runPanel_->ShowPage(index, QFileInfo(fileList_->PathAt(index)).fileName(), page, pages);
 }
 
 void CQuorvelDlg::ShowRunError(const QString& text, const QString& caption) {
@@ -550,17 +532,15 @@ void CQuorvelDlg::closeEvent(QCloseEvent* event) {
     if (worker_) {
         const auto answer =
             prompts_.Message(this, QMessageBox::Question, "Quorvel",
-                             "A PDF is being built. Stop after the current file and close Quorvel?",
+                             "A PDF is being built. Stop after the current page and close Quorvel?",
                              QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes) return;
         if (worker_) {
             SaveSettings();
             closeAfterRun_ = true;
-            worker_->RequestStop();
-            // The window goes when the worker has finished the current file and the PDF; its
-            // controls rest meanwhile (a message box the worker still shows is a window of its
-            // own and stays usable).
-            setEnabled(false);
+            // The window goes when the worker has finished the current page and the PDF; it
+            // says so meanwhile and stays drawn.
+            OnCancelRun();
             return;
         }
         // The run ended while the question was open: close now.
@@ -569,17 +549,5 @@ void CQuorvelDlg::closeEvent(QCloseEvent* event) {
     event->accept();
     EndDialog();
 }
-
-#ifdef Q_OS_WIN
-bool CQuorvelDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    const MSG* msg = static_cast<const MSG*>(message);
-    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == kAboutCommand) {
-        ShowAbout();
-        *result = 0;
-        return true;
-    }
-    return QDialog::nativeEvent(eventType, message, result);
-}
-#endif
 
 }  // namespace quorvel::app

@@ -1,34 +1,41 @@
 #pragma once
-// The main window: the file list with its commands, the document information, the output
-// options, the Build PDF command with its progress bar, and the About box. The window has a fixed
-// size; its layout is kept in dialog units of its font (see DialogUnits).
+// The main window: the file list with a preview of the selected file, the list commands, the
+// document information, the output options, and the Build PDF command with the status line,
+// progress bar and Cancel button of a run. Laid out with Qt layouts in the desktop's font; it
+// can be resized, and the list takes the room it gains.
 //
-// The settings are read when the dialog is built and written when its window closes. Enter and
-// Escape never end the program; closing while a PDF is being built asks first, then stops after
-// the file being converted, keeps the finished PDF and closes when the worker is done.
+// The settings are read when the window is built and written when it closes. Enter and Escape
+// never end the program. During a run Cancel, or closing the window (after a question), stops
+// the run after the page being converted; the PDF keeps the pages written so far. A finished
+// run ends with a summary of what was written and of every file that gave no page.
 //
 // Every modal question goes through the Prompts given to the constructor.
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "app/BuildThread.h"
-#include "app/DialogUnits.h"
 
 class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
-class QProgressBar;
+class QMenu;
+class QPushButton;
 class QRadioButton;
 
 namespace quorvel::app {
 
 class CIconButton;
 class CListCtrlEx;
+class FileListCommands;
+class ImageProbe;
+class PreviewPane;
+class RunPanel;
 struct SettingsValues;
 class Prompts;
 
@@ -45,39 +52,33 @@ public:
     // The members the settings store, as one record.
     SettingsValues CurrentValues() const;
 
-    // File list commands.
-    void OnAddFiles();
-    void OnAddFolder();
-    void OnRemove();
-    void OnClear();
+    // Puts files in the list, as the command line names them: a folder gives its image files.
+    void AddPaths(const QStringList& paths);
+
     void OnColumnClick(int column);
-    void OnSortAscending();
-    void OnSortDescending();
-    void OnMoveFirst();
-    void OnMoveUp();
-    void OnMoveDown();
-    void OnMoveLast();
 
     void OnBrowseOutputFolder();
     void OnBuildPdf();
+    void OnCancelRun();
     void ShowAbout();
 
     // The folder the user picks under `title`, or empty.
     QString ChooseFolder(const QString& title);
-    // The save-file chooser offering `path`; true and the chosen path on confirmation.
+    // The save-file chooser offering `path` (the "Save PDF to" folder when `path` is empty);
+    // true and the chosen path, with ".pdf" added to a name without extension, on confirmation.
     bool ChooseOutputFile(QString& path);
 
     bool IsRunning() const { return worker_ != nullptr; }
     // Index of the Bookmarks entry shown, -1 when the box holds text of the user's own.
     int BookmarkIndex() const;
     CListCtrlEx* FileList() const { return fileList_; }
+    RunPanel* Run() const { return runPanel_; }
+    PreviewPane* Preview() const { return preview_; }
     QAction* AboutAction() const { return aboutAction_; }
-    // The dialog units the window is laid out in, and each control's place in them.
-    const DialogUnits& Units() const { return units_; }
-    QRect UnitsOf(const QWidget* control) const;
+    FileListCommands* ListCommands() const { return commands_; }
 
 signals:
-    // The worker's progress requests as the job made them (the bar clamps to its range).
+    // The worker's progress requests as the job made them.
     void progressRangeSet(int minimum, int maximum);
     void progressPositionSet(int position);
     // The worker thread has ended and the dialog is idle again.
@@ -86,15 +87,12 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-#ifdef Q_OS_WIN
-    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
-#endif
 
 private:
     void CreateControls();
     void InitDialog();
-    CIconButton* MakeButton(const char* name, const QString& text, QRect units, const char* tip,
-                            void (CQuorvelDlg::*command)());
+    CIconButton* MakeButton(const char* name, const QString& text, const QString& tip, std::function<void()> command);
+    void UpdateModeControls();
     void OnWorkerFinished();
     void EndDialog();
 
@@ -103,13 +101,12 @@ private:
     QString ListEntry(int index) override;
     void SetProgressRange(int minimum, int maximum) override;
     void SetProgressPosition(int position) override;
+    void PageProgress(int index, int page, int pages) override;
     void ShowRunError(const QString& text, const QString& caption) override;
     void EnableRunCommands(bool enable) override;
-    void ShowProgress();
 
     Prompts& prompts_;
-    DialogUnits units_{6, 13};
-    std::vector<std::pair<QWidget*, QRect>> layoutUnits_;
+    std::unique_ptr<ImageProbe> probe_;
 
     // Controls.
     CIconButton* removeButton_ = nullptr;
@@ -117,8 +114,9 @@ private:
     CIconButton* clearButton_ = nullptr;
     CIconButton* buildButton_ = nullptr;
     CIconButton* addFilesButton_ = nullptr;
-    QProgressBar* progressBar_ = nullptr;
     CListCtrlEx* fileList_ = nullptr;
+    PreviewPane* preview_ = nullptr;
+    RunPanel* runPanel_ = nullptr;
     QLineEdit* titleEdit_ = nullptr;
     QLineEdit* subjectEdit_ = nullptr;
     QLineEdit* authorEdit_ = nullptr;
@@ -127,11 +125,15 @@ private:
     QRadioButton* pdfPerImageRadio_ = nullptr;
     QButtonGroup* outputModeGroup_ = nullptr;
     QCheckBox* jbig2Check_ = nullptr;
+    QLabel* saveToLabel_ = nullptr;
     QLineEdit* outputFolderEdit_ = nullptr;
     CIconButton* browseButton_ = nullptr;
     CIconButton* orderButtons_[6] = {};
+    QLabel* bookmarksLabel_ = nullptr;
     QComboBox* bookmarksCombo_ = nullptr;
+    QPushButton* aboutButton_ = nullptr;
     QAction* aboutAction_ = nullptr;
+    FileListCommands* commands_ = nullptr;
 
     // Values exchanged with the controls.
     QString title_;
@@ -147,9 +149,6 @@ private:
     // The run in progress, if any.
     std::unique_ptr<BuildThread> worker_;
     bool closeAfterRun_ = false;
-    int progressMinimum_ = 0;
-    int progressMaximum_ = 100;
-    int progressPosition_ = 0;
 };
 
 }  // namespace quorvel::app

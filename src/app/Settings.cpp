@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVariant>
@@ -18,7 +19,13 @@ struct SettingsKey {
 };
 
 QString NoText() { return QString(); }
-QString DocumentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+// The Documents folder where it exists, else the home folder: a default that names a missing
+// folder would only lead to an error at the first build.
+QString DocumentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists()) return documents;
+    return QDir::homePath();
+}
 
 const SettingsKey kKeys[] = {
     {"Title", &SettingsValues::title, nullptr, NoText, 0},

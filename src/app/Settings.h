@@ -22,8 +22,8 @@ struct SettingsValues {
 
 class Settings {
 public:
-    // The values of a first start: empty texts, one PDF, JBIG2 off, the Documents folder (empty
-    // when there is none).
+    // The values of a first start: empty texts, one PDF, JBIG2 off, the Documents folder (the
+    // home folder when there is no Documents folder).
     static SettingsValues Defaults();
     // `start` with every stored value laid over it.
     static SettingsValues Load(SettingsValues start);

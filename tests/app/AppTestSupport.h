@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/Prompts.h"
+#include "app/RunReport.h"
 
 // Readable texts in test failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -46,12 +47,22 @@ public:
     std::vector<QString> openFilters;
     std::vector<QString> saveOffers;  // the path each save dialog was opened with
     std::vector<QString> folderTitles;
+    std::vector<app::RunReport> reports;
+    std::function<void(const app::RunReport&)> onReport;  // called while the summary would be open
+    std::vector<QUrl> openedUrls;
+    std::vector<QString> shownInFolder;
 
     QMessageBox::StandardButton Message(QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text,
                                         QMessageBox::StandardButtons buttons) override;
     QStringList ChooseFilesToOpen(QWidget*, const QString& title, const QString& filter) override;
     QString ChooseFileToSave(QWidget*, const QString& path, const QString& filter) override;
     QString ChooseFolder(QWidget*, const QString& title) override;
+    void ShowRunReport(QWidget*, const app::RunReport& report) override {
+        reports.push_back(report);
+        if (onReport) onReport(report);
+    }
+    void OpenUrl(const QUrl& url) override { openedUrls.push_back(url); }
+    void ShowInFolder(const QString& path) override { shownInFolder.push_back(path); }
 
     int PromptCount() const {
         return static_cast<int>(messages.size() + openTitles.size() + saveOffers.size() + folderTitles.size());

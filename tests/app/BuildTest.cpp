@@ -1,5 +1,6 @@
 // Build PDF: what starts a run and what does not, a real run on the worker thread with its
 // progress and greyed commands, the run's error box, and closing the window during a run.
+#include <QDir>
 #include <QFile>
 #include <QProgressBar>
 #include <QSettings>
@@ -67,6 +68,38 @@ TEST_F(BuildTest, CancelInTheWarningBoxKeepsTheExistingFile) {
     Button("buildButton")->click();
     ASSERT_EQ(prompts.saveOffers.size(), 2u);
     EXPECT_EQ(prompts.saveOffers[1], target);
+}
+
+// The save chooser starts in the "Save PDF to" folder; a name typed without an extension gets
+// ".pdf"; a name with one keeps it.
+TEST_F(BuildTest, TheSaveChooserStartsInTheFolderAndAddsPdfToABareName) {
+    Open();
+    ListJpegs(1);
+    Edit("outputFolderEdit")->setText(QString::fromStdString(temp.Path()));
+    const struct {
+        const char* typed;
+        const char* written;
+    } cases[] = {{"report", "report.pdf"}, {"scans.2026.PDF", "scans.2026.PDF"}};
+    for (const auto& c : cases) {
+        prompts.saveAnswers.push_back(Path(c.typed));
+        Button("buildButton")->click();
+        ASSERT_TRUE(WaitForIdle());
+        std::string check;
+        EXPECT_TRUE(QpdfCheck(temp.File(c.written), &check)) << c.written << check;
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path("report")));
+    ASSERT_EQ(prompts.saveOffers.size(), 2u);
+    EXPECT_EQ(prompts.saveOffers[0], QString::fromStdString(temp.Path()));  // the first time: the folder
+    EXPECT_EQ(prompts.saveOffers[1], Path("report.pdf"));                  // then the file chosen last
+}
+
+// The real chooser is set up to add ".pdf" and not to ask about replacing: the window asks once.
+TEST_F(BuildTest, TheRealSaveChooserAsksNothingOfItsOwn) {
+    const auto chooser = app::QtPrompts::MakeSaveDialog(nullptr, QString::fromStdString(temp.Path()), "PDF files (*.pdf)");
+    EXPECT_TRUE(chooser->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(chooser->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(chooser->defaultSuffix(), "pdf");
+    EXPECT_EQ(QDir(chooser->directory()).canonicalPath(), QDir(QString::fromStdString(temp.Path())).canonicalPath());
 }
 
 TEST_F(BuildTest, ARunWritesOnePdfWithProgressAndGreyedCommands) {

@@ -1,12 +1,14 @@
-// The main window as the user meets it: caption, fixed size, every control in its place with its
-// text and tooltip, the tab order, the Bookmarks box, the keys that must not end the program,
-// the mnemonics of the icon-only buttons and the way to the About box.
+// The main window as the user meets it: caption, texts in the desktop's font with nothing
+// overlapping, a window that resizes and fits a small screen, tooltips with their shortcuts, the
+// tab order and drawn focus, controls greyed by the output mode, the Bookmarks box, the keys that
+// must not end the program, the mnemonics of the buttons and the ways to the About box.
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -20,46 +22,29 @@ namespace {
 
 using DialogLayoutTest = DialogTest;
 
-struct Placement {
+struct ControlText {
     const char* name;
-    QRect units;      // left, top, width, height in dialog units
-    const char* text;  // caption or label text; nullptr where the control has none
+    const char* text;
 };
 
-const Placement kPlacements[] = {
-    {"buildButton", {149, 130, 32, 32}, "&Build PDF"},
-    {"fileList", {8, 3, 300, 123}, nullptr},
-    {"addFilesButton", {9, 131, 32, 32}, "&Add Files"},
-    {"addFolderButton", {44, 131, 32, 32}, "Add &Folder"},
-    {"removeButton", {79, 131, 32, 32}, "&Remove"},
-    {"clearButton", {114, 131, 32, 32}, "&Clear"},
-    {"progressBar", {7, 286, 296, 9}, nullptr},
-    {"informationGroup", {7, 166, 300, 61}, "PDF Information"},
-    {"titleLabel", {18, 176, 20, 8}, "Title"},
-    {"titleEdit", {49, 174, 251, 12}, nullptr},
-    {"subjectLabel", {18, 189, 28, 8}, "Subject"},
-    {"authorLabel", {18, 202, 26, 8}, "Author"},
-    {"subjectEdit", {49, 187, 251, 12}, nullptr},
-    {"authorEdit", {49, 200, 251, 12}, nullptr},
-    {"optionsGroup", {7, 228, 300, 37}, "Options"},
-    {"onePdfRadio", {15, 252, 122, 8}, "Mulitple image to one PDF"},
-    {"pdfPerImageRadio", {150, 251, 140, 10}, "Multiple image to multiple PDF"},
-    {"creatorLabel", {18, 215, 27, 8}, "Creator"},
-    {"creatorEdit", {49, 213, 251, 12}, nullptr},
-    {"jbig2Check", {15, 236, 125, 16}, "JBIG2 compression for 1 bit Image"},
-    {"outputFolderEdit", {56, 268, 234, 14}, nullptr},
-    {"saveToLabel", {11, 270, 45, 9}, "Save PDF to"},
-    {"browseButton", {290, 267, 16, 16}, "Button1"},
-    {"orderGroup", {194, 125, 110, 24}, ""},
-    {"sortAscendingButton", {196, 131, 16, 16}, "Button2"},
-    {"sortDescendingButton", {214, 131, 16, 16}, "Button3"},
-    {"moveFirstButton", {232, 131, 16, 16}, "Button4"},
-    {"moveUpButton", {250, 131, 16, 16}, "Button5"},
-    {"moveDownButton", {268, 131, 16, 16}, "Button6"},
-    {"moveLastButton", {286, 131, 16, 16}, "Button7"},
-    {"commandGroup", {7, 124, 177, 41}, ""},
-    {"bookmarksLabel", {195, 153, 35, 12}, "Bookmarks"},
-    {"bookmarksCombo", {232, 152, 70, 30}, nullptr},
+const ControlText kTexts[] = {
+    {"buildButton", "&Build PDF"},
+    {"addFilesButton", "&Add Files"},
+    {"addFolderButton", "Add &Folder"},
+    {"removeButton", "&Remove"},
+    {"clearButton", "&Clear"},
+    {"informationGroup", "PDF Information"},
+    {"titleLabel", "Title"},
+    {"subjectLabel", "Subject"},
+    {"authorLabel", "Author"},
+    {"creatorLabel", "Creator"},
+    {"optionsGroup", "Options"},
+    {"onePdfRadio", "Multiple images to one PDF"},
+    {"pdfPerImageRadio", "Multiple images to multiple PDFs"},
+    {"jbig2Check", "JBIG2 compression for 1 bit Image"},
+    {"saveToLabel", "Save PDF to"},
+    {"bookmarksLabel", "Bookmarks"},
+    {"cancelButton", "Cancel"},
 };
 
 QString TextOf(QWidget* widget) {
@@ -69,96 +54,133 @@ QString TextOf(QWidget* widget) {
     return QString();
 }
 
-TEST_F(DialogLayoutTest, EveryControlSitsWhereTheLayoutPutsItWithItsText) {
+// Two widgets overlap when their rectangles in window coordinates share a pixel.
+QRect InWindow(QWidget* widget, QWidget* window) { return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()); }
+
+TEST_F(DialogLayoutTest, ControlsShowTheirTextsInTheDesktopFontWithoutOverlapping) {
     Open();
     EXPECT_EQ(dialog->windowTitle(), "Quorvel");
-    const app::DialogUnits& units = dialog->Units();
-    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
-    EXPECT_EQ(dialog->size(), QSize(units.X(315), units.Y(305)));
-    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_TRUE(dialog->windowFlags() & Qt::WindowMinimizeButtonHint);
-
-    for (const Placement& p : kPlacements) {
-        QWidget* widget = Find<QWidget>(p.name);
+    EXPECT_EQ(dialog->font(), QApplication::font());  // no font of its own
+    EXPECT_FALSE(dialog->windowIcon().isNull());
+    std::vector<QWidget*> controls;
+    for (const ControlText& c : kTexts) {
+        QWidget* widget = Find<QWidget>(c.name);
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(dialog->UnitsOf(widget), p.units) << p.name;
-        const QRect expected = units.Rect(p.units);
-        const QRect actual = widget->geometry();
-        if (qobject_cast<QComboBox*>(widget)) {
-            // The height given includes the drop-down list; the box is as high as its font needs.
-            EXPECT_EQ(actual.topLeft(), expected.topLeft()) << p.name;
-            EXPECT_EQ(actual.width(), expected.width()) << p.name;
-        } else if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
-            // A line lower than the indicator is widened about its middle.
-            EXPECT_EQ(actual.left(), expected.left()) << p.name;
-            EXPECT_EQ(actual.width(), expected.width()) << p.name;
-            EXPECT_LE(std::abs(actual.center().y() - expected.center().y()), 1) << p.name;
-        } else {
-            EXPECT_EQ(actual, expected) << p.name;
-        }
-        if (p.text) {
-            EXPECT_EQ(TextOf(widget), p.text) << p.name;
-        }
+        EXPECT_EQ(TextOf(widget), c.text) << c.name;
         // Every text fits its control.
-        if (qobject_cast<QLabel*>(widget) || qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
-            EXPECT_GE(widget->width(), widget->sizeHint().width()) << p.name;
+        EXPECT_GE(widget->width(), widget->sizeHint().width()) << c.name;
+        EXPECT_GE(widget->height(), widget->minimumSizeHint().height()) << c.name;
+        if (!qobject_cast<QGroupBox*>(widget)) controls.push_back(widget);
+    }
+    for (const char* name : {"fileList", "titleEdit", "subjectEdit", "authorEdit", "creatorEdit", "outputFolderEdit",
+                             "browseButton", "bookmarksCombo", "progressBar", "statusLine", "previewPane",
+                             "sortAscendingButton", "moveLastButton", "aboutButton"}) {
+        controls.push_back(Find<QWidget>(name));
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            EXPECT_FALSE(InWindow(controls[i], dialog.get()).intersects(InWindow(controls[j], dialog.get())))
+                << controls[i]->objectName().toStdString() << " overlaps " << controls[j]->objectName().toStdString();
         }
     }
-    // The icon buttons of the main commands carry 32-pixel icons, the others 16-pixel ones.
-    EXPECT_EQ(Button("buildButton")->IconWidth(), 32);
-    EXPECT_EQ(Button("browseButton")->IconWidth(), 16);
-
-    const QHeaderView* header = List().header();
-    ASSERT_EQ(List().columnCount(), 3);
-    EXPECT_EQ(List().headerItem()->text(0), "File Name");
-    EXPECT_EQ(List().headerItem()->text(1), "File Size");
-    EXPECT_EQ(List().headerItem()->text(2), "Modified");
-    // 320, 60 and 100 pixels, or more where the font needs it for a date.
-    EXPECT_GE(header->sectionSize(0), 320);
-    EXPECT_GE(header->sectionSize(1), 60);
-    EXPECT_GE(header->sectionSize(2), 100);
-    EXPECT_LT(header->sectionSize(0), 400);
-    EXPECT_GT(header->sectionSize(2), List().fontMetrics().horizontalAdvance("2009-03-14:09:26:53"));
-    EXPECT_FALSE(dialog->windowIcon().isNull());
+    // A group's title sits above its first control.
+    for (const auto& [group, first] : {std::pair{"informationGroup", "titleEdit"}, std::pair{"optionsGroup", "onePdfRadio"}}) {
+        auto* box = Find<QGroupBox>(group);
+        const int titleBottom = box->mapTo(dialog.get(), QPoint(0, box->fontMetrics().height())).y();
+        EXPECT_GT(InWindow(Find<QWidget>(first), dialog.get()).top(), titleBottom) << group;
+    }
+    // Build PDF is the primary button; the list's small buttons show icons only.
+    EXPECT_TRUE(Button("buildButton")->IsPrimary());
+    EXPECT_FALSE(Button("addFilesButton")->IsPrimary());
+    EXPECT_GT(Button("addFilesButton")->width(), 2 * Button("addFilesButton")->IconWidth());
+    EXPECT_EQ(Button("moveUpButton")->text(), "");
 }
 
-TEST_F(DialogLayoutTest, TooltipsNameEachCommand) {
+TEST_F(DialogLayoutTest, TheWindowResizesFitsA1080pScreenAt200PercentAndGivesTheListTheRoom) {
+    Open();
+    EXPECT_LT(dialog->minimumWidth(), dialog->maximumWidth());
+    EXPECT_LT(dialog->minimumHeight(), dialog->maximumHeight());
+    EXPECT_TRUE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
+    // 1920 x 1080 at 200 % is 960 x 540, less a title bar and a panel.
+    EXPECT_LE(dialog->minimumWidth(), 960);
+    EXPECT_LE(dialog->minimumHeight(), 480);
+
+    dialog->resize(dialog->minimumSize());
+    QTest::qWait(50);
+    const QSize list = List().size();
+    dialog->resize(dialog->minimumSize() + QSize(300, 200));
+    QTest::qWait(50);
+    EXPECT_EQ(List().width(), list.width() + 300);
+    EXPECT_EQ(List().height(), list.height() + 200);
+    // The columns follow: the folder takes its share.
+    EXPECT_GT(List().header()->sectionSize(app::CListCtrlEx::NameColumn), 100);
+    EXPECT_GT(List().header()->sectionSize(app::CListCtrlEx::FolderColumn), 100);
+}
+
+TEST_F(DialogLayoutTest, TooltipsNameEachCommandWithItsShortcut) {
     Open();
     const std::pair<const char*, const char*> tips[] = {
-        {"addFilesButton", "Add Files to the list"},
-        {"addFolderButton", "Add all files in the folder to the list"},
-        {"clearButton", "Clear all files in the list"},
-        {"removeButton", "Remove selected files from the list"},
-        {"buildButton", "Build PDF"},
+        {"addFilesButton", "Add Files to the list (Alt+A)"},
+        {"addFolderButton", "Add all files in the folder to the list (Alt+F)"},
+        {"clearButton", "Clear all files in the list (Alt+C)"},
+        {"removeButton", "Remove selected files from the list (Alt+R)"},
+        {"buildButton", "Build PDF (Alt+B)"},
         {"browseButton", "Select a folder to store exported files."},
         {"sortAscendingButton", "Sort by filename ascending"},
         {"sortDescendingButton", "Sort by filename descending"},
-        {"moveFirstButton", "Move selected item to first"},
-        {"moveUpButton", "Move selected item up"},
-        {"moveDownButton", "Move selected item down"},
-        {"moveLastButton", "Move select item to last"},
-        {"fileList", "Click column header to sort files."},
+        {"moveFirstButton", "Move selected item to first (Alt+Home)"},
+        {"moveUpButton", "Move selected item up (Alt+Up)"},
+        {"moveDownButton", "Move selected item down (Alt+Down)"},
+        {"moveLastButton", "Move selected item to last (Alt+End)"},
+        {"aboutButton", "About Quorvel (F1)"},
     };
     for (const auto& [name, tip] : tips) EXPECT_EQ(Find<QWidget>(name)->toolTip(), tip) << name;
+    EXPECT_EQ(List().header()->toolTip(), "Click column header to sort files.");
 }
 
-TEST_F(DialogLayoutTest, TabOrderFollowsTheLayoutAndStartsAtBuildPdf) {
+TEST_F(DialogLayoutTest, TabOrderFollowsTheLayoutAndFocusIsDrawn) {
     Open();
     QApplication::setActiveWindow(dialog.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     EXPECT_EQ(QApplication::focusWidget(), Button("buildButton"));
-    const QStringList expected = {"buildButton",  "fileList",         "addFilesButton",      "addFolderButton",
-                                  "removeButton", "clearButton",      "titleEdit",           "subjectEdit",
-                                  "authorEdit",   "creatorEdit",      "jbig2Check",          "outputFolderEdit",
-                                  "browseButton", "sortAscendingButton", "sortDescendingButton", "moveFirstButton",
-                                  "moveUpButton", "moveDownButton",   "moveLastButton",      "bookmarksCombo"};
+    const QStringList expected = {"buildButton",       "fileList",          "addFilesButton",   "addFolderButton",
+                                  "removeButton",      "clearButton",       "sortAscendingButton",
+                                  "sortDescendingButton", "moveFirstButton", "moveUpButton",     "moveDownButton",
+                                  "moveLastButton",    "titleEdit",         "subjectEdit",      "authorEdit",
+                                  "creatorEdit",       "onePdfRadio",       "bookmarksCombo",   "jbig2Check",
+                                  "aboutButton"};
     QStringList order;
     for (int i = 0; i < expected.size(); ++i) {
         order << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     EXPECT_EQ(order, expected);
+    // Controls that are greyed (the folder in one-PDF mode, Cancel while idle) are passed over.
     EXPECT_EQ(QApplication::focusWidget(), Button("buildButton"));  // round again
+
+    // A focused icon button draws its focus frame.
+    auto* button = Button("addFilesButton");
+    button->setFocus();
+    QImage focused(button->size(), QImage::Format_RGB32);
+    button->render(&focused);
+    Button("clearButton")->setFocus();
+    QImage plain(button->size(), QImage::Format_RGB32);
+    button->render(&plain);
+    EXPECT_NE(focused, plain);
+}
+
+TEST_F(DialogLayoutTest, ControlsThatDoNothingInTheModeAreGreyed) {
+    Open();
+    Find<QRadioButton>("onePdfRadio")->setChecked(true);
+    EXPECT_TRUE(Find<QComboBox>("bookmarksCombo")->isEnabled());
+    EXPECT_FALSE(Edit("outputFolderEdit")->isEnabled());
+    EXPECT_FALSE(Button("browseButton")->isEnabled());
+    Find<QRadioButton>("pdfPerImageRadio")->setChecked(true);
+    EXPECT_FALSE(Find<QComboBox>("bookmarksCombo")->isEnabled());
+    EXPECT_FALSE(Find<QLabel>("bookmarksLabel")->isEnabled());
+    EXPECT_TRUE(Edit("outputFolderEdit")->isEnabled());
+    EXPECT_TRUE(Button("browseButton")->isEnabled());
+    EXPECT_TRUE(Find<QLabel>("saveToLabel")->isEnabled());
 }
 
 TEST_F(DialogLayoutTest, BookmarksBoxOffersThreeChoicesAndTypedTextSelectsNone) {
@@ -203,7 +225,6 @@ TEST_F(DialogLayoutTest, EnterAndEscapeDoNotEndTheProgram) {
     EXPECT_TRUE(WaitUntil([&] { return prompts.openTitles.size() == 1; }, 2000));
 }
 
-#ifndef Q_OS_WIN  // Windows builds put About in the system menu instead
 // Opens `trigger`'s modal window, notes its class and closes it.
 QString ModalOpenedBy(const std::function<void()>& trigger) {
     QString found;
@@ -216,7 +237,7 @@ QString ModalOpenedBy(const std::function<void()>& trigger) {
     return found;
 }
 
-TEST_F(DialogLayoutTest, AboutIsInTheContextMenuAndOnF1) {
+TEST_F(DialogLayoutTest, AboutIsInTheContextMenuOnTheButtonAndOnF1) {
     Open();
     QAction* about = dialog->AboutAction();
     ASSERT_NE(about, nullptr);
@@ -229,11 +250,11 @@ TEST_F(DialogLayoutTest, AboutIsInTheContextMenuAndOnF1) {
     QApplication::setActiveWindow(dialog.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     EXPECT_EQ(ModalOpenedBy([&] { QTest::keyClick(Edit("titleEdit"), Qt::Key_F1); }), "quorvel::app::CAboutDlg");
+    EXPECT_EQ(ModalOpenedBy([&] { Find<QPushButton>("aboutButton")->click(); }), "quorvel::app::CAboutDlg");
     EXPECT_TRUE(dialog->isVisible());
 }
-#endif
 
-TEST_F(DialogLayoutTest, MnemonicsPressTheIconOnlyButtons) {
+TEST_F(DialogLayoutTest, MnemonicsPressTheButtons) {
     Open();
     QApplication::setActiveWindow(dialog.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));

@@ -1,7 +1,11 @@
-// The file list and its commands: adding by dialog, folder and drop, removing, sorting by column
-// and by the two buttons, and the four moves.
+// The file list and its commands: what a row shows, adding by dialog, folder, drop and command
+// line, removing, sorting by column and by the two buttons, the four moves, dragging rows, the
+// context menu, page counts and the preview.
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
+#include <QMenu>
+#include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -9,10 +13,18 @@
 #include <QUrl>
 
 #include "DialogFixture.h"
+#include "app/FileListCommands.h"
+#include "app/ImageFileFilter.h"
+#include "app/PreviewPane.h"
+#include "raster/TiffFixtures.h"
 #include "support/TestSupport.h"
 
 namespace quorvel::test {
 namespace {
+
+constexpr int kName = app::CListCtrlEx::NameColumn;
+constexpr int kSize = app::CListCtrlEx::SizeColumn;
+constexpr int kModified = app::CListCtrlEx::ModifiedColumn;
 
 class FileListTest : public DialogTest {
 protected:
@@ -46,17 +58,74 @@ protected:
     TempDir temp;
 };
 
-TEST_F(FileListTest, ARowShowsPathSizeDigitsAndLocalDate) {
+TEST_F(FileListTest, ARowShowsNameFolderReadableSizeAndLocalDateWithThePathAsTooltip) {
     Open();
     const QDateTime when(QDate(2009, 3, 14), QTime(9, 26, 53), Qt::LocalTime);
-    WriteSized(File("scan.jpg"), 1234567, when);
-    List().AddFile(File("scan.jpg"));
+    ASSERT_TRUE(QDir(QString::fromStdString(temp.Path())).mkpath("a rather long folder name/and another one"));
+    const QString path = File("a rather long folder name/and another one/scan.jpg");
+    {
+        // A large file without writing its bytes.
+        QFile large(path);
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(large.resize(860386208));
+        large.close();
+        ASSERT_TRUE(large.open(QIODevice::Append));
+        ASSERT_TRUE(large.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    List().AddFile(path);
     ASSERT_EQ(List().RowCount(), 1);
     const QTreeWidgetItem* row = List().topLevelItem(0);
-    EXPECT_EQ(row->text(0), File("scan.jpg"));
-    EXPECT_EQ(row->text(1), "1234567");
-    EXPECT_EQ(row->text(2), "2009-03-14:09:26:53");
+    EXPECT_EQ(row->text(app::CListCtrlEx::NameColumn), "scan.jpg");
+    EXPECT_EQ(row->text(app::CListCtrlEx::FolderColumn), QFileInfo(path).absolutePath());
+    EXPECT_EQ(List().PathAt(0), path);
+    const QLocale locale;
+    EXPECT_EQ(row->text(app::CListCtrlEx::SizeColumn), locale.formattedDataSize(860386208, 1, QLocale::DataSizeTraditionalFormat));
+    EXPECT_EQ(row->toolTip(app::CListCtrlEx::SizeColumn), locale.toString(860386208) + " bytes");
+    EXPECT_EQ(row->text(app::CListCtrlEx::ModifiedColumn), "2009-03-14:09:26:53");
+    for (int column : {app::CListCtrlEx::NameColumn, app::CListCtrlEx::FolderColumn, app::CListCtrlEx::ModifiedColumn}) {
+        EXPECT_EQ(row->toolTip(column), path) << column;
+    }
     EXPECT_FALSE(row->icon(0).isNull());
+}
+
+// The folder column is drawn elided in the middle, so the name of the folder holding the file
+// stays readable however deep it lies.
+TEST_F(FileListTest, TheFolderIsElidedInTheMiddle) {
+    Open();
+    const QString deep = "start of a long path/" + QString(20, 'x') + "/" + QString(20, 'y') + "/the folder at the end";
+    ASSERT_TRUE(QDir(QString::fromStdString(temp.Path())).mkpath(deep));
+    List().AddFile(File(deep + "/a.jpg"));
+    QStyleOptionViewItem option;
+    const QModelIndex index = List().model()->index(0, app::CListCtrlEx::FolderColumn);
+    auto* delegate = List().itemDelegateForIndex(index);
+    ASSERT_NE(delegate, nullptr);
+    // The option the delegate draws with.
+    struct Probe : QStyledItemDelegate {
+        using QStyledItemDelegate::initStyleOption;
+    };
+    static_cast<Probe*>(static_cast<QStyledItemDelegate*>(delegate))->initStyleOption(&option, index);
+    EXPECT_EQ(option.textElideMode, Qt::ElideMiddle);
+    const QModelIndex name = List().model()->index(0, app::CListCtrlEx::NameColumn);
+    static_cast<Probe*>(static_cast<QStyledItemDelegate*>(delegate))->initStyleOption(&option, name);
+    EXPECT_EQ(option.textElideMode, Qt::ElideRight);
+}
+
+TEST_F(FileListTest, PageCountsOfMultiPageFilesAppearInTheirColumn) {
+    Open();
+    TiffSpec page;
+    FillPattern(page);
+    WriteTiff(temp.File("three.tif"), {page, page, page});
+    WriteJpeg(File("photo.jpg"), 20, 20);
+    List().AddFile(File("three.tif"));
+    List().AddFile(File("photo.jpg"));
+    ASSERT_TRUE(WaitUntil([&] { return !List().topLevelItem(1)->text(app::CListCtrlEx::PagesColumn).isEmpty() &&
+                                       !List().topLevelItem(0)->text(app::CListCtrlEx::PagesColumn).isEmpty(); }));
+    EXPECT_EQ(List().topLevelItem(0)->text(app::CListCtrlEx::PagesColumn), "3");
+    EXPECT_EQ(List().topLevelItem(1)->text(app::CListCtrlEx::PagesColumn), "1");
+    // The preview of the selected file shows its first page.
+    List().setCurrentItem(List().topLevelItem(0));
+    ASSERT_TRUE(WaitUntil([&] { return !dialog->Preview()->Picture().isNull(); }));
+    EXPECT_EQ(dialog->Preview()->ShownPath(), File("three.tif"));
 }
 
 TEST_F(FileListTest, AddFilesAsksWithTitleAndFilterAndAddsTheSameFileTwice) {
@@ -66,7 +135,7 @@ TEST_F(FileListTest, AddFilesAsksWithTitleAndFilterAndAddsTheSameFileTwice) {
     Button("addFilesButton")->click();
     ASSERT_EQ(prompts.openTitles.size(), 1u);
     EXPECT_EQ(prompts.openTitles[0], "Select the files you want to convert to PDF");
-    EXPECT_TRUE(prompts.openFilters[0].startsWith("All image files (*.bmp *.jpg *.jpeg *.tif *.png)"));
+    EXPECT_EQ(prompts.openFilters[0], app::ImageFileFilter::NameFilters());
     EXPECT_EQ(List().Paths(), QStringList({File("a.jpg"), File("a.jpg")}));
 
     // Cancelling adds nothing.
@@ -85,9 +154,8 @@ TEST_F(FileListTest, AddFolderTakesImageFilesOfAnyCaseAndKeepsTheirCase) {
     Button("addFolderButton")->click();
     ASSERT_EQ(prompts.folderTitles.size(), 1u);
     EXPECT_EQ(prompts.folderTitles[0], "Select a Folder");
-    QStringList paths = List().Paths();
-    paths.sort();
-    EXPECT_EQ(paths, QStringList({File("Scan.JPG"), File("b.TIFF")}));
+    const QStringList paths = List().Paths();
+    EXPECT_EQ(paths, QStringList({File("b.TIFF"), File("Scan.JPG")}));  // as a file manager orders them
     for (const QString& path : paths) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
 }
 
@@ -104,8 +172,8 @@ TEST_F(FileListTest, DroppedFilesAndFoldersAreAddedInOrder) {
     QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(List().viewport(), &drop);
     EXPECT_EQ(List().Paths(), QStringList({File("notes.txt"), File("folder")}));
-    EXPECT_EQ(List().topLevelItem(0)->text(1), "42");
-    EXPECT_FALSE(List().topLevelItem(1)->text(2).isEmpty());
+    EXPECT_EQ(List().topLevelItem(0)->toolTip(app::CListCtrlEx::SizeColumn), "42 bytes");
+    EXPECT_FALSE(List().topLevelItem(1)->text(app::CListCtrlEx::ModifiedColumn).isEmpty());
 }
 
 TEST_F(FileListTest, SizeColumnSortsNumericallyFirstClickDescending) {
@@ -114,11 +182,11 @@ TEST_F(FileListTest, SizeColumnSortsNumericallyFirstClickDescending) {
     WriteSized(File("nine-hundred.jpg"), 900);
     WriteSized(File("million.jpg"), 1000000);
     ListFiles({"ten-thousand.jpg", "nine-hundred.jpg", "million.jpg"});
-    ClickHeader(1);
+    ClickHeader(kSize);
     EXPECT_EQ(Names(), QStringList({"million.jpg", "ten-thousand.jpg", "nine-hundred.jpg"}));
-    EXPECT_EQ(List().header()->sortIndicatorSection(), 1);
+    EXPECT_EQ(List().header()->sortIndicatorSection(), kSize);
     EXPECT_EQ(List().header()->sortIndicatorOrder(), Qt::DescendingOrder);
-    ClickHeader(1);
+    ClickHeader(kSize);
     EXPECT_EQ(Names(), QStringList({"nine-hundred.jpg", "ten-thousand.jpg", "million.jpg"}));
     EXPECT_EQ(List().header()->sortIndicatorOrder(), Qt::AscendingOrder);
 }
@@ -130,38 +198,130 @@ TEST_F(FileListTest, ModifiedColumnSortsNewestFirstThenOldestThenSizeLargestFirs
     WriteSized(File("new.jpg"), 100, QDateTime(day.addYears(1), QTime(8, 0, 0)));
     WriteSized(File("mid.jpg"), 200, QDateTime(day, QTime(9, 30, 0)));
     ListFiles({"mid.jpg", "old.jpg", "new.jpg"});
-    ClickHeader(2);
+    ClickHeader(kModified);
     EXPECT_EQ(Names(), QStringList({"new.jpg", "mid.jpg", "old.jpg"}));
     EXPECT_EQ(List().header()->sortIndicatorOrder(), Qt::DescendingOrder);
-    ClickHeader(2);
+    ClickHeader(kModified);
     EXPECT_EQ(Names(), QStringList({"old.jpg", "mid.jpg", "new.jpg"}));
     EXPECT_EQ(List().header()->sortIndicatorOrder(), Qt::AscendingOrder);
-    ClickHeader(1);
+    ClickHeader(kSize);
     EXPECT_EQ(Names(), QStringList({"old.jpg", "mid.jpg", "new.jpg"}));  // 300, 200, 100 bytes
-    EXPECT_EQ(List().header()->sortIndicatorSection(), 1);
+    EXPECT_EQ(List().header()->sortIndicatorSection(), kSize);
     EXPECT_EQ(List().header()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 TEST_F(FileListTest, HeaderClickOnAnEmptyListChangesNothing) {
     Open();
-    ClickHeader(0);
+    ClickHeader(kName);
     EXPECT_EQ(List().SortColumn(), -1);
     EXPECT_EQ(List().header()->sortIndicatorSection(), -1);
 }
 
-TEST_F(FileListTest, SortButtonsOrderByCharacterCode) {
+TEST_F(FileListTest, NamesSortAsAFileManagerSortsThem) {
     Open();
-    ListFiles({"b.jpg", "A.jpg", "a.jpg"});
-    List().SelectRow(0, true);  // b.jpg
+    ListFiles({"page10.jpg", "Holiday.jpg", "b.jpg", "page2.jpg", "A.jpg", "gray.jpg", "a.jpg"});
+    List().SelectRow(2, true);  // b.jpg
     Button("sortAscendingButton")->click();
-    EXPECT_EQ(Names(), QStringList({"A.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_EQ(Names(), QStringList({"A.jpg", "a.jpg", "b.jpg", "gray.jpg", "Holiday.jpg", "page2.jpg", "page10.jpg"}));
     EXPECT_EQ(SelectedRows(), std::vector<int>({2}));  // the selection travels with its row
+    EXPECT_EQ(List().header()->sortIndicatorSection(), kName);
+    EXPECT_EQ(List().header()->sortIndicatorOrder(), Qt::AscendingOrder);
     Button("sortDescendingButton")->click();
-    EXPECT_EQ(Names(), QStringList({"b.jpg", "a.jpg", "A.jpg"}));
-    // The buttons leave the header alone; a click on "File Name" then reverses the button's order.
-    EXPECT_EQ(List().header()->sortIndicatorSection(), -1);
-    ClickHeader(0);
-    EXPECT_EQ(Names(), QStringList({"A.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_EQ(Names(), QStringList({"page10.jpg", "page2.jpg", "Holiday.jpg", "gray.jpg", "b.jpg", "a.jpg", "A.jpg"}));
+    EXPECT_EQ(List().header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    // A click on "File Name" then reverses the button's order.
+    ClickHeader(kName);
+    EXPECT_EQ(Names(), QStringList({"A.jpg", "a.jpg", "b.jpg", "gray.jpg", "Holiday.jpg", "page2.jpg", "page10.jpg"}));
+}
+
+// The header's arrow says how the rows are ordered; once they are ordered otherwise it goes.
+TEST_F(FileListTest, TheSortArrowGoesWhenTheOrderChangesOtherwise) {
+    Open();
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"move button", [this] { List().SelectRow(1, true); Button("moveUpButton")->click(); }},
+        {"drag", [this] { List().MoveRowsTo({0}, 3); }},
+        {"added file", [this] { ListFiles({"z.jpg"}); }},
+        {"Clear", [this] { Button("clearButton")->click(); }},
+    };
+    for (const auto& [what, change] : changes) {
+        List().DeleteAllRows();
+        ListFiles({"b.jpg", "c.jpg", "a.jpg"});
+        ClickHeader(kName);
+        ASSERT_EQ(List().header()->sortIndicatorSection(), kName) << what;
+        change();
+        EXPECT_EQ(List().header()->sortIndicatorSection(), -1) << what;
+        // The next click sorts afresh: descending first.
+        if (List().RowCount() > 0) {
+            ClickHeader(kName);
+            EXPECT_EQ(List().header()->sortIndicatorOrder(), Qt::DescendingOrder) << what;
+        }
+        List().clearSelection();
+    }
+}
+
+TEST_F(FileListTest, DraggedRowsMoveTogetherToTheDropPlace) {
+    Open();
+    ListFiles({"0.jpg", "1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"});
+    List().SelectRow(1, true);
+    List().SelectRow(3, true);
+    List().MoveRowsTo(List().SelectedRows(), 5);  // dropped above 5.jpg
+    EXPECT_EQ(Names(), QStringList({"0.jpg", "2.jpg", "4.jpg", "1.jpg", "3.jpg", "5.jpg"}));
+    EXPECT_EQ(SelectedRows(), std::vector<int>({3, 4}));
+    List().MoveRowsTo(List().SelectedRows(), 0);  // to the top
+    EXPECT_EQ(Names(), QStringList({"1.jpg", "3.jpg", "0.jpg", "2.jpg", "4.jpg", "5.jpg"}));
+    List().MoveRowsTo(List().SelectedRows(), List().RowCount());  // to the end
+    EXPECT_EQ(Names(), QStringList({"0.jpg", "2.jpg", "4.jpg", "5.jpg", "1.jpg", "3.jpg"}));
+    EXPECT_EQ(SelectedRows(), std::vector<int>({4, 5}));
+}
+
+TEST_F(FileListTest, TheContextMenuOffersTheListCommands) {
+    Open();
+    ListFiles({"0.jpg", "1.jpg", "2.jpg"});
+    List().SelectRow(1, true);
+    std::unique_ptr<QMenu> menu(dialog->ListCommands()->CreateMenu(dialog.get()));
+    QStringList texts;
+    std::map<QString, QAction*> actions;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        texts << action->text();
+        actions[action->text()] = action;
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    }
+    EXPECT_EQ(texts, QStringList({"&Open", "Show in &Folder", "Move to &Top", "Move &Up", "Move &Down",
+                                  "Move to &Bottom", "&Remove"}));
+    actions["Move &Down"]->trigger();
+    EXPECT_EQ(Names(), QStringList({"0.jpg", "2.jpg", "1.jpg"}));
+    actions["&Open"]->trigger();
+    ASSERT_EQ(prompts.openedUrls.size(), 1u);
+    EXPECT_EQ(prompts.openedUrls[0], QUrl::fromLocalFile(File("1.jpg")));
+    actions["Show in &Folder"]->trigger();
+    EXPECT_EQ(prompts.shownInFolder, std::vector<QString>{File("1.jpg")});
+    actions["Move to &Top"]->trigger();
+    EXPECT_EQ(Names(), QStringList({"1.jpg", "0.jpg", "2.jpg"}));
+    actions["&Remove"]->trigger();
+    EXPECT_EQ(Names(), QStringList({"0.jpg", "2.jpg"}));
+
+    // With the top row selected it cannot move up; with nothing selected only nothing is offered.
+    List().SelectRow(0, true);
+    menu.reset(dialog->ListCommands()->CreateMenu(dialog.get()));
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "Move to &Top" || action->text() == "Move &Up") EXPECT_FALSE(action->isEnabled());
+    }
+    List().clearSelection();
+    menu.reset(dialog->ListCommands()->CreateMenu(dialog.get()));
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
+}
+
+TEST_F(FileListTest, FilesNamedOnTheCommandLineAreListedAndAFolderGivesItsImages) {
+    ASSERT_TRUE(QDir(QString::fromStdString(temp.Path())).mkdir("scans"));
+    for (const char* name : {"scans/page10.jpg", "scans/page2.TIF", "scans/readme.txt", "single.png"}) {
+        WriteSized(File(name), 10);
+    }
+    Open();
+    dialog->AddPaths({File("single.png"), File("scans")});
+    EXPECT_EQ(List().Paths(), QStringList({File("single.png"), File("scans/page2.TIF"), File("scans/page10.jpg")}));
 }
 
 TEST_F(FileListTest, MovesTakeTheFirstSelectedRowAndItsSelection) {

@@ -1,5 +1,6 @@
 // The seven stored values: defaults at a first start, the round trip through a close and a new
 // start, and the two repairs: an emptied field stays empty, a long text loads back.
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -22,10 +23,21 @@ TEST_F(SettingsTest, FirstStartShowsTheDefaults) {
     EXPECT_TRUE(Find<QRadioButton>("onePdfRadio")->isChecked());
     EXPECT_FALSE(Find<QRadioButton>("pdfPerImageRadio")->isChecked());
     EXPECT_FALSE(Find<QCheckBox>("jbig2Check")->isChecked());
+    EXPECT_EQ(Find<QComboBox>("bookmarksCombo")->currentText(), "None");
+}
+
+// "Save PDF to" starts in the Documents folder where there is one, else in the home folder.
+TEST_F(SettingsTest, TheFirstFolderIsDocumentsOnlyWhereItExists) {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     ASSERT_FALSE(documents.isEmpty());
+    QDir(documents).removeRecursively();
+    Open();
+    EXPECT_EQ(Edit("outputFolderEdit")->text(), QDir::homePath());
+    dialog.reset();
+    ASSERT_TRUE(QDir().mkpath(documents));
+    Open();
     EXPECT_EQ(Edit("outputFolderEdit")->text(), documents);
-    EXPECT_EQ(Find<QComboBox>("bookmarksCombo")->currentText(), "None");
+    QDir(documents).removeRecursively();
 }
 
 TEST_F(SettingsTest, AllSevenValuesSurviveACloseAndANewStart) {

@@ -41,7 +41,34 @@ void CIconButton::SetShowText(bool show) {
 
 void CIconButton::SetAlign(Align align) {
     align_ = align;
+    updateGeometry();
     update();
+}
+
+void CIconButton::SetFlatFocus(bool draw) {
+    flatFocus_ = draw;
+    update();
+}
+
+void CIconButton::SetPrimary(bool primary) {
+    primary_ = primary;
+    updateGeometry();
+    update();
+}
+
+QSize CIconButton::sizeHint() const {
+    const QString caption = CaptionToDraw();
+    QFont textFont = font();
+    textFont.setBold(primary_);
+    const QFontMetrics metrics(textFont);
+    const int textWidth = caption.isEmpty() ? 0 : metrics.horizontalAdvance(caption);
+    const int textHeight = caption.isEmpty() ? 0 : metrics.height();
+    constexpr int pad = 6;  // around the contents: edge, focus frame and air
+    if (caption.isEmpty()) return QSize(iconWidth_ + 2 * pad, iconHeight_ + 2 * pad);
+    if (align_ == Align::Horizontal) {
+        return QSize(3 + iconWidth_ + 3 + textWidth + 2 * pad, std::max(iconHeight_, textHeight) + 2 * pad);
+    }
+    return QSize(std::max(iconWidth_, textWidth) + 2 * pad, iconHeight_ + textHeight + 2 * pad);
 }
 
 QString CIconButton::CaptionToDraw() const {
@@ -81,9 +108,19 @@ void CIconButton::paintEvent(QPaintEvent*) {
     const bool lit = (hover_ && isEnabled()) || pressed;
 
     // The face is the window's own background, whatever lies beneath (a group box's frame
-    // included), so nothing is filled.
+    // included), so nothing is filled; a primary button is filled with the selection colour.
+    if (primary_) {
+        QColor face = pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Highlight);
+        if (!isEnabled()) face = pal.color(QPalette::Disabled, QPalette::Button);
+        else if (lit) face = face.lighter(112);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(face.darker(130));
+        painter.setBrush(face);
+        painter.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
 
-    if (drawBorder_ && (pressed || lit)) {
+    if (drawBorder_ && (pressed || lit) && !primary_) {
         const QColor shadow = pal.color(QPalette::Dark);
         const QColor light = pal.color(QPalette::Light);
         const QColor topLeft = pressed ? shadow : light;
@@ -110,7 +147,13 @@ void CIconButton::paintEvent(QPaintEvent*) {
 
     if (!caption.isEmpty()) {
         if (pressed) textArea.translate(1, 1);
-        painter.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        const QPalette::ColorRole role = primary_ && isEnabled() ? QPalette::HighlightedText : QPalette::ButtonText;
+        painter.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, role));
+        if (primary_) {
+            QFont bold = painter.font();
+            bold.setBold(true);
+            painter.setFont(bold);
+        }
         painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine, caption);
     }
 

@@ -1,8 +1,10 @@
 #pragma once
-// A flat push button that shows an icon. Under the mouse it gets a raised 1-pixel edge, while
-// pressed a sunken one with the icon moved one pixel right and down; a disabled button draws its
-// icon greyed. The caption can be hidden (the main dialog hides all captions) and still carries
-// the keyboard mnemonic, so Alt+letter presses the button although no text is drawn.
+// A flat push button that shows an icon and, unless hidden, its caption. Under the mouse it gets
+// a raised 1-pixel edge, while pressed a sunken one with the icon moved one pixel right and down;
+// a disabled button draws its icon greyed. A hidden caption still carries the keyboard mnemonic,
+// so Alt+letter presses the button although no text is drawn. A primary button (the window's
+// main command) is filled with the selection colour so it stands out from its neighbours; with
+// flat focus on, the keyboard focus is drawn as a dotted frame.
 //
 // The icon's position uses the placement size given to SetIcon, not the picture's: centred in
 // the button when there is no text (a 32 x 32 icon on a 48-pixel-wide button sits at x = 8), or
@@ -25,6 +27,13 @@ public:
     void SetIcon(const QIcon& iconIn, const QIcon& iconOut, int width, int height);
     void SetShowText(bool show);
     void SetAlign(Align align);
+    void SetFlatFocus(bool draw);
+    void SetPrimary(bool primary);
+    bool IsPrimary() const { return primary_; }
+
+    // Room for the icon and the caption as they are drawn.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
     bool IsHovered() const { return hover_; }
     int IconWidth() const { return iconWidth_; }
@@ -50,6 +59,7 @@ private:
     bool flat_ = true;
     bool hover_ = false;
     bool flatFocus_ = false;
+    bool primary_ = false;
     QIcon iconIn_;
     QIcon iconOut_;
     int iconWidth_ = 0;

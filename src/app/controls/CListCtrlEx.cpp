@@ -1,82 +1,45 @@
 #include "app/controls/CListCtrlEx.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QUrl>
 #include <algorithm>
-#include <vector>
+#include <set>
+
+#include "app/FileSizeText.h"
+#include "app/NaturalOrder.h"
+#include "app/controls/FileListDelegate.h"
 
 namespace quorvel::app {
 
 namespace {
 
-// The header draws the sort direction as a small triangle right after the column's heading:
-// pointing up for ascending, down for descending.
-class SortHeader : public QHeaderView {
-public:
-    explicit SortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
-
-protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
-        if (!rect.isValid()) return;
-        QStyleOptionHeader option;
-        initStyleOption(&option);
-        initStyleOptionForIndex(&option, logicalIndex);
-        option.rect = rect;
-        option.sortIndicator = QStyleOptionHeader::None;
-        painter->save();
-        style()->drawControl(QStyle::CE_Header, &option, painter, this);
-        painter->restore();
-        if (!isSortIndicatorShown() || sortIndicatorSection() != logicalIndex) return;
-
-        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
-        const int textWidth = option.fontMetrics.horizontalAdvance(option.text);
-        const int x = rect.left() + margin + textWidth + margin;
-        const int y = rect.top() + (rect.height() - 5) / 2;
-        if (x + 9 > rect.right()) return;
-        const bool ascending = sortIndicatorOrder() == Qt::AscendingOrder;
-        painter->save();
-        painter->setClipRect(rect);
-        for (int line = 0; line < 5; ++line) {
-            const int half = ascending ? line : 4 - line;  // rows 1, 3, 5, 7, 9 pixels wide
-            painter->fillRect(QRect(x + 4 - half, y + line, 2 * half + 1, 1),
-                              ascending ? QColor(0, 0, 0) : QColor(16, 16, 16));
-        }
-        painter->restore();
+QStringList LocalPaths(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) paths << url.toLocalFile();
     }
-};
+    return paths;
+}
 
-// Grid lines between the cells.
-class GridDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        painter->save();
-        painter->setPen(option.palette.color(QPalette::Midlight));
-        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-        painter->restore();
-    }
-};
+template <class T>
+int Compare(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 }  // namespace
 
-struct CListCtrlEx::Row {
-    QString text[3];
-    QIcon icon;
-    bool selected = false;
-};
-
 CListCtrlEx::CListCtrlEx(QWidget* parent) : QTreeWidget(parent) {
-    setHeader(new SortHeader(this));
-    setColumnCount(3);
+    setColumnCount(kColumnCount);
+    setHeaderLabels({"File Name", "Folder", "Size", "Pages", "Modified"});
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -85,23 +48,41 @@ CListCtrlEx::CListCtrlEx(QWidget* parent) : QTreeWidget(parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(16, 16));
-    setTextElideMode(Qt::ElideNone);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setItemDelegate(new GridDelegate(this));
+    setItemDelegate(new FileListDelegate(FolderColumn, MarkRole, this));
     setSortingEnabled(false);
-    header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
-    header()->setSectionsClickable(true);
-    header()->setSortIndicatorShown(true);
-    header()->setSortIndicator(-1, Qt::AscendingOrder);
-    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+
+    QHeaderView* top = header();
+    top->setToolTip("Click column header to sort files.");
+    top->setStretchLastSection(false);
+    top->setSectionsMovable(false);
+    top->setSectionsClickable(true);
+    top->setSortIndicatorShown(true);
+    top->setSortIndicator(-1, Qt::AscendingOrder);
+    top->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    headerItem()->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+    headerItem()->setTextAlignment(PagesColumn, Qt::AlignRight | Qt::AlignVCenter);
+    // The folder takes the room the window gives; the others are as wide as their contents
+    // usually need and can be dragged wider.
+    const QFontMetrics metrics(font());
+    const int margin = 3 * style()->pixelMetric(QStyle::PM_HeaderMargin) + 16;  // with the sort arrow
+    const auto width = [&](const QString& sample) { return metrics.horizontalAdvance(sample) + margin; };
+    setColumnWidth(NameColumn, width(QString(24, 'n')) + 16);
+    setColumnWidth(SizeColumn, std::max(width("1023.9 MB"), width("Size")));
+    setColumnWidth(PagesColumn, width("Pages"));
+    setColumnWidth(ModifiedColumn, width("0000-00-00:00:00:00"));
+    top->setSectionResizeMode(QHeaderView::Interactive);
+    top->setSectionResizeMode(FolderColumn, QHeaderView::Stretch);
+    top->setMinimumSectionSize(metrics.horizontalAdvance("Pages") / 2);
+
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
-    setDragDropMode(QAbstractItemView::DropOnly);
-    setDropIndicatorShown(false);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setDropIndicatorShown(true);
 }
-
-QString CListCtrlEx::SizeText(qint64 size) { return QString::number(size); }
 
 QString CListCtrlEx::DateText(const QDateTime& modified) {
     if (!modified.isValid()) return QString();
@@ -115,19 +96,32 @@ QString CListCtrlEx::DateText(const QDateTime& modified) {
 void CListCtrlEx::AddFile(const QString& path) {
     const QFileInfo info(path);
     auto* item = new QTreeWidgetItem;
-    item->setText(NameColumn, path);
+    item->setText(NameColumn, info.fileName().isEmpty() ? path : info.fileName());
+    item->setData(NameColumn, ValueRole, path);
     item->setIcon(NameColumn, iconProvider_.icon(info));
+    item->setText(FolderColumn, QDir::toNativeSeparators(info.absolutePath()));
+    for (int column = 0; column < kColumnCount; ++column) item->setToolTip(column, path);
+    item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+    item->setTextAlignment(PagesColumn, Qt::AlignRight | Qt::AlignVCenter);
     // A path whose status cannot be read (a dropped item that vanished) shows no size or date.
     if (info.exists()) {
-        item->setText(SizeColumn, SizeText(info.size()));
+        const FileSizeText sizes;
+        item->setText(SizeColumn, info.isDir() ? QString() : sizes.Short(info.size()));
+        item->setData(SizeColumn, ValueRole, info.isDir() ? qint64(-1) : info.size());
+        if (!info.isDir()) item->setToolTip(SizeColumn, sizes.Exact(info.size()));
         item->setText(ModifiedColumn, DateText(info.lastModified()));
+        item->setData(ModifiedColumn, ValueRole, info.lastModified());
+    } else {
+        item->setData(SizeColumn, ValueRole, qint64(-1));
     }
     addTopLevelItem(item);
+    ClearSortIndicator();
+    emit fileAdded(path);
 }
 
 QString CListCtrlEx::PathAt(int row) const {
     const QTreeWidgetItem* item = topLevelItem(row);
-    return item ? item->text(NameColumn) : QString();
+    return item ? item->data(NameColumn, ValueRole).toString() : QString();
 }
 
 QStringList CListCtrlEx::Paths() const {
@@ -152,6 +146,14 @@ int CListCtrlEx::FirstSelectedRow() const {
     return -1;
 }
 
+std::vector<int> CListCtrlEx::SelectedRows() const {
+    std::vector<int> rows;
+    for (int row = 0; row < RowCount(); ++row) {
+        if (topLevelItem(row)->isSelected()) rows.push_back(row);
+    }
+    return rows;
+}
+
 void CListCtrlEx::DeleteSelectedRows() {
     for (int row = RowCount() - 1; row >= 0; --row) {
         if (topLevelItem(row)->isSelected()) delete takeTopLevelItem(row);
@@ -160,34 +162,26 @@ void CListCtrlEx::DeleteSelectedRows() {
 
 void CListCtrlEx::DeleteAllRows() {
     if (RowCount() > 0) clear();
+    ClearSortIndicator();
 }
 
-CListCtrlEx::Row CListCtrlEx::ReadRow(int row) const {
-    const QTreeWidgetItem* item = topLevelItem(row);
-    Row content;
-    for (int column = 0; column < 3; ++column) content.text[column] = item->text(column);
-    content.icon = item->icon(NameColumn);
-    content.selected = item->isSelected();
-    return content;
-}
-
-void CListCtrlEx::WriteRow(int row, const Row& content) {
-    QTreeWidgetItem* item = topLevelItem(row);
-    for (int column = 0; column < 3; ++column) item->setText(column, content.text[column]);
-    item->setIcon(NameColumn, content.icon);
-    item->setSelected(content.selected);
+void CListCtrlEx::MoveRow(int from, int to) {
+    if (from == to || from < 0 || to < 0 || from >= RowCount() || to >= RowCount()) return;
+    QTreeWidgetItem* current = currentItem();
+    QTreeWidgetItem* item = topLevelItem(from);
+    const bool selected = item->isSelected();
+    takeTopLevelItem(from);
+    insertTopLevelItem(to, item);
+    item->setSelected(selected);
+    if (current) setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
 }
 
 void CListCtrlEx::SwapRows(int a, int b) {
     if (a == b || a < 0 || b < 0 || a >= RowCount() || b >= RowCount()) return;
-    const int current = currentItem() ? indexOfTopLevelItem(currentItem()) : -1;
-    const Row first = ReadRow(a);
-    WriteRow(a, ReadRow(b));
-    WriteRow(b, first);
-    // The keyboard's current row travels with its row too.
-    if (current == a || current == b) {
-        setCurrentItem(topLevelItem(current == a ? b : a), 0, QItemSelectionModel::NoUpdate);
-    }
+    if (a > b) std::swap(a, b);
+    MoveRow(b, a);
+    MoveRow(a + 1, b);
+    ClearSortIndicator();
 }
 
 void CListCtrlEx::MoveRowUp(int row, int count) {
@@ -204,44 +198,79 @@ void CListCtrlEx::MoveRowToFirst(int row) { MoveRowUp(row, row); }
 
 void CListCtrlEx::MoveRowToLast(int row) { MoveRowDown(row, RowCount() - 1 - row); }
 
-int CListCtrlEx::CompareRows(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) {
-    const QString left = a.text(column);
-    const QString right = b.text(column);
-    if (column == SizeColumn) {
-        const qint64 x = left.toLongLong();
-        const qint64 y = right.toLongLong();
-        return x < y ? -1 : (x > y ? 1 : 0);
+void CListCtrlEx::MoveRowsTo(std::vector<int> rows, int target) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](int row) { return row < 0 || row >= RowCount(); }),
+               rows.end());
+    if (rows.empty()) return;
+    target = std::clamp(target, 0, RowCount());
+    QTreeWidgetItem* current = currentItem();
+    std::vector<std::pair<QTreeWidgetItem*, bool>> moving;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        QTreeWidgetItem* item = topLevelItem(*it);
+        moving.insert(moving.begin(), {item, item->isSelected()});
+        takeTopLevelItem(*it);
+        if (*it < target) --target;
     }
-    // Paths by character code; the fixed-width date texts compare chronologically the same way.
-    return QString::compare(left, right, Qt::CaseSensitive);
+    for (std::size_t i = 0; i < moving.size(); ++i) {
+        insertTopLevelItem(target + static_cast<int>(i), moving[i].first);
+        moving[i].first->setSelected(moving[i].second);
+    }
+    if (current) setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    ClearSortIndicator();
+}
+
+int CListCtrlEx::CompareRows(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) {
+    static const NaturalOrder natural;
+    switch (column) {
+        case NameColumn: {
+            const int names = natural.Compare(a.text(NameColumn), b.text(NameColumn));
+            return names != 0 ? names : natural.Compare(a.text(FolderColumn), b.text(FolderColumn));
+        }
+        case FolderColumn: {
+            const int folders = natural.Compare(a.text(FolderColumn), b.text(FolderColumn));
+            return folders != 0 ? folders : natural.Compare(a.text(NameColumn), b.text(NameColumn));
+        }
+        case SizeColumn:
+        case PagesColumn:
+            return Compare(a.data(column, ValueRole).toLongLong(), b.data(column, ValueRole).toLongLong());
+        case ModifiedColumn:
+            return Compare(a.data(column, ValueRole).toDateTime(), b.data(column, ValueRole).toDateTime());
+    }
+    return 0;
 }
 
 void CListCtrlEx::SortRows(int column, bool descending) {
     sortColumn_ = column;
     sortDescending_ = descending ? 1 : 0;
-    const int count = RowCount();
-    if (count < 2 || column < 0 || column > 2) return;
-    std::vector<const QTreeWidgetItem*> order;
-    std::vector<Row> contents;
-    order.reserve(count);
-    contents.reserve(count);
-    for (int row = 0; row < count; ++row) {
-        order.push_back(topLevelItem(row));
-        contents.push_back(ReadRow(row));
-    }
-    std::vector<int> rows(count);
-    for (int row = 0; row < count; ++row) rows[row] = row;
-    std::stable_sort(rows.begin(), rows.end(), [&](int x, int y) {
-        const int result = CompareRows(*order[x], *order[y], column);
+    if (RowCount() < 2 || column < 0 || column >= kColumnCount) return;
+    QTreeWidgetItem* current = currentItem();
+    std::vector<std::pair<QTreeWidgetItem*, bool>> rows;
+    for (int row = 0; row < RowCount(); ++row) rows.push_back({topLevelItem(row), topLevelItem(row)->isSelected()});
+    std::stable_sort(rows.begin(), rows.end(), [&](const auto& x, const auto& y) {
+        const int result = CompareRows(*x.first, *y.first, column);
         return descending ? result > 0 : result < 0;
     });
-    for (int row = 0; row < count; ++row) WriteRow(row, contents[rows[row]]);
+    const QList<QTreeWidgetItem*> taken = invisibleRootItem()->takeChildren();
+    QList<QTreeWidgetItem*> ordered;
+    for (const auto& row : rows) ordered << row.first;
+    addTopLevelItems(ordered);
+    for (const auto& row : rows) row.first->setSelected(row.second);
+    if (current) setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
 }
 
 void CListCtrlEx::ShowSortIndicator(int column, bool descending) {
     indicatorColumn_ = column;
     indicatorOrder_ = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
     header()->setSortIndicator(indicatorColumn_, indicatorOrder_);
+}
+
+void CListCtrlEx::ClearSortIndicator() {
+    // The next click on the column sorts afresh, as on a list never sorted.
+    sortColumn_ = -1;
+    sortDescending_ = 0;
+    ShowSortIndicator(-1, false);
 }
 
 void CListCtrlEx::ClickColumn(int column) {
@@ -255,6 +284,58 @@ void CListCtrlEx::ClickColumn(int column) {
     ShowSortIndicator(column, descending);
 }
 
+void CListCtrlEx::SetPageCount(const QString& path, int pages) {
+    for (int row = 0; row < RowCount(); ++row) {
+        QTreeWidgetItem* item = topLevelItem(row);
+        if (item->data(NameColumn, ValueRole).toString() != path) continue;
+        item->setText(PagesColumn, pages > 0 ? QString::number(pages) : QStringLiteral("?"));
+        item->setData(PagesColumn, ValueRole, pages);
+        item->setTextAlignment(PagesColumn, Qt::AlignRight | Qt::AlignVCenter);
+        if (pages <= 0) item->setToolTip(PagesColumn, "No image could be read from this file");
+    }
+}
+
+void CListCtrlEx::MarkRow(int row) {
+    for (int i = 0; i < RowCount(); ++i) {
+        QTreeWidgetItem* item = topLevelItem(i);
+        const bool mark = i == row;
+        if (item->data(NameColumn, MarkRole).toBool() != mark) item->setData(NameColumn, MarkRole, mark);
+    }
+    if (QTreeWidgetItem* item = topLevelItem(row)) scrollToItem(item);
+}
+
+int CListCtrlEx::MarkedRow() const {
+    for (int row = 0; row < RowCount(); ++row) {
+        if (topLevelItem(row)->data(NameColumn, MarkRole).toBool()) return row;
+    }
+    return -1;
+}
+
+void CListCtrlEx::ShareWidth() {
+    // The name and the folder share what the other columns leave, the name somewhat more.
+    int others = 0;
+    for (int column : {SizeColumn, PagesColumn, ModifiedColumn}) others += columnWidth(column);
+    const int room = viewport()->width() - others;
+    const int minimum = fontMetrics().averageCharWidth() * 16;
+    setColumnWidth(NameColumn, std::max(minimum, room * 11 / 20));
+}
+
+void CListCtrlEx::resizeEvent(QResizeEvent* event) {
+    QTreeWidget::resizeEvent(event);
+    ShareWidth();
+}
+
+void CListCtrlEx::paintEvent(QPaintEvent* event) {
+    QTreeWidget::paintEvent(event);
+    if (RowCount() > 0) return;
+    // An empty list says how to fill it.
+    QPainter painter(viewport());
+    QColor colour = palette().color(QPalette::PlaceholderText);
+    painter.setPen(colour);
+    painter.drawText(viewport()->rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
+                     "Add images with the buttons below, or drop files and folders here.");
+}
+
 void CListCtrlEx::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
         DeleteSelectedRows();
@@ -263,32 +344,56 @@ void CListCtrlEx::keyPressEvent(QKeyEvent* event) {
     QTreeWidget::keyPressEvent(event);
 }
 
-namespace {
-
-QStringList LocalPaths(const QMimeData* data) {
-    QStringList paths;
-    if (!data || !data->hasUrls()) return paths;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) paths << url.toLocalFile();
-    }
-    return paths;
+void CListCtrlEx::startDrag(Qt::DropActions) {
+    // The rows move when they are dropped inside the list (dropEvent); whatever the drag
+    // reports at its end, nothing is removed here.
+    const QModelIndexList indexes = selectedIndexes();
+    if (indexes.isEmpty()) return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(model()->mimeData(indexes));
+    drag->exec(Qt::MoveAction);
 }
 
-}  // namespace
+int CListCtrlEx::DropRow(const QPoint& position) const {
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid()) return RowCount();
+    const QRect rect = visualRect(index);
+    return position.y() < rect.center().y() ? index.row() : index.row() + 1;
+}
 
 void CListCtrlEx::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->source() == this) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
     if (LocalPaths(event->mimeData()).isEmpty()) return event->ignore();
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }
 
 void CListCtrlEx::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->source() == this) {
+        QTreeWidget::dragMoveEvent(event);  // draws the drop indicator
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
     if (LocalPaths(event->mimeData()).isEmpty()) return event->ignore();
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }
 
 void CListCtrlEx::dropEvent(QDropEvent* event) {
+    if (event->source() == this) {
+        MoveRowsTo(SelectedRows(), DropRow(event->position().toPoint()));
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        stopAutoScroll();
+        setState(NoState);
+        viewport()->update();
+        return;
+    }
     const QStringList paths = LocalPaths(event->mimeData());
     if (paths.isEmpty()) return event->ignore();
     // Files and folders of any kind, in the order of the drop.

@@ -1,22 +1,32 @@
 #pragma once
-// The ordered list of input files: one row per entry with the path as it was added, its size in
-// bytes and its modification time. Rows can be added, dropped in from a file manager, deleted
-// (Delete key), sorted by a column, and moved one at a time with their selection travelling
-// along. The same path may be listed any number of times.
+// The ordered list of input files: one row per entry with the file's name, the folder holding
+// it, its size as people read it, its number of pages (filled in when known) and its
+// modification time. The full path, as it was added, names the entry; it is each row's tooltip.
+// Rows can be added, dropped in from a file manager, dragged to another place in the list,
+// deleted (Delete key), sorted by a column, and moved one at a time with their selection
+// travelling along. The same path may be listed any number of times.
 //
 // Sorting: a click on a column sorts by it, descending on the first click and reversing on each
-// further click on the same column; the header's indicator shows the direction. File names
-// compare by character code (upper case before lower case), sizes numerically, dates as their
-// fixed-width text, which is chronological. Equal rows keep their order.
+// further click on the same column; the header's indicator shows the direction. Names and
+// folders sort as a file manager sorts them (letter case aside, numbers by value), sizes and
+// page counts by value, dates by time. Equal rows keep their order. When the order changes by
+// other means (a move, a drag, added rows, Clear) the indicator goes, since it would no longer
+// be true.
 #include <QFileIconProvider>
 #include <QTreeWidget>
+#include <vector>
 
 namespace quorvel::app {
 
 class CListCtrlEx : public QTreeWidget {
     Q_OBJECT
 public:
-    enum Column { NameColumn = 0, SizeColumn = 1, ModifiedColumn = 2 };
+    enum Column { NameColumn = 0, FolderColumn = 1, SizeColumn = 2, PagesColumn = 3, ModifiedColumn = 4 };
+    static constexpr int kColumnCount = 5;
+    // Item data: the full path (name column), bytes (size), pages, time (modified).
+    static constexpr int ValueRole = Qt::UserRole;
+    // True on the name column of the row being converted.
+    static constexpr int MarkRole = Qt::UserRole + 1;
 
     explicit CListCtrlEx(QWidget* parent = nullptr);
 
@@ -29,6 +39,7 @@ public:
     bool IsRowSelected(int row) const;
     void SelectRow(int row, bool selected);
     int FirstSelectedRow() const;  // -1 when nothing is selected
+    std::vector<int> SelectedRows() const;
 
     void DeleteSelectedRows();
     void DeleteAllRows();
@@ -38,6 +49,9 @@ public:
     void MoveRowDown(int row, int count);  // a negative count moves up
     void MoveRowToFirst(int row);
     void MoveRowToLast(int row);
+    // Moves `rows` (any order) together so that they stand, in their order, before the row now
+    // at `target` (RowCount() for the end). What a drag within the list does.
+    void MoveRowsTo(std::vector<int> rows, int target);
 
     // The rows ordered by `column`; records the column and direction for the next header click.
     void SortRows(int column, bool descending);
@@ -45,26 +59,39 @@ public:
     void ClickColumn(int column);
     int SortColumn() const { return sortColumn_; }
     bool SortDescending() const { return sortDescending_; }
+    // Shows the indicator for a sort made by other means than a header click.
+    void ShowSortIndicator(int column, bool descending);
 
     // Negative, zero or positive as row `a` comes before, with, or after row `b` in ascending
     // order of `column`.
     static int CompareRows(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column);
 
-    // The size and date texts of a row, as AddFile writes them.
-    static QString SizeText(qint64 size);
+    // The page count of every row listing `path`; 0 marks a file that cannot be read.
+    void SetPageCount(const QString& path, int pages);
+    // Marks the row being converted (-1: none).
+    void MarkRow(int row);
+    int MarkedRow() const;
+
+    // The date text of a row.
     static QString DateText(const QDateTime& modified);
+
+signals:
+    void fileAdded(const QString& path);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
-    struct Row;
-    Row ReadRow(int row) const;
-    void WriteRow(int row, const Row& content);
-    void ShowSortIndicator(int column, bool descending);
+    void MoveRow(int from, int to);
+    void ClearSortIndicator();
+    int DropRow(const QPoint& position) const;
+    void ShareWidth();
 
     int sortDescending_ = 0;
     int sortColumn_ = -1;

@@ -1,0 +1,21 @@
+#pragma once
+// File sizes as people read them: "820.5 MB" in the list (binary multiples, one decimal, the
+// locale's digits and separators), and the exact number of bytes for a tooltip.
+#include <QLocale>
+#include <QString>
+
+namespace quorvel::app {
+
+class FileSizeText {
+public:
+    explicit FileSizeText(QLocale locale = QLocale()) : locale_(std::move(locale)) {}
+
+    QString Short(qint64 bytes) const;
+    // "860,386,208 bytes" (grouped as the locale groups digits).
+    QString Exact(qint64 bytes) const;
+
+private:
+    QLocale locale_;
+};
+
+}  // namespace quorvel::app

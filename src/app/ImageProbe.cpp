@@ -1,0 +1,120 @@
+#include "app/ImageProbe.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QMetaObject>
+#include <algorithm>
+
+#include "pdf/ImageFileTypes.h"
+#include "platform/Trace.h"
+#include "sources/raster/CtImageTIF.h"
+#include "sources/raster/TiffPageCount.h"
+
+namespace quorvel::app {
+
+namespace {
+
+bool IsTiff(const std::string& path) {
+    const std::string ext = ImageExtensionOf(path);
+    return ext == ".tif" || ext == ".tiff";
+}
+
+// The raster sampled down to at most twice `size` (nearest pixel), so that the smooth scaling
+// that follows has detail to work with and a large page is never copied whole.
+QImage SampleRaster(const CtImage& raster, QSize size) {
+    const int width = static_cast<int>(raster.Width());
+    const int height = static_cast<int>(raster.Height());
+    if (width <= 0 || height <= 0) return QImage();
+    const QSize target = QSize(width, height).scaled(size * 2, Qt::KeepAspectRatio).boundedTo(QSize(width, height));
+    QImage image(target, QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    const int bits = raster.BitsPerPixel();
+    const std::uint8_t* palette = raster.palette.get();
+    const std::uint32_t entries = raster.paletteBytes / 4;
+    for (int ty = 0; ty < target.height(); ++ty) {
+        const auto y = static_cast<std::uint32_t>(static_cast<qint64>(ty) * height / target.height());
+        const std::uint8_t* row = raster.TopRow(y);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(ty));
+        for (int tx = 0; tx < target.width(); ++tx) {
+            const auto x = static_cast<std::uint32_t>(static_cast<qint64>(tx) * width / target.width());
+            if (bits == 24) {
+                const std::uint8_t* p = row + 3 * x;
+                out[tx] = qRgb(p[2], p[1], p[0]);
+                continue;
+            }
+            const std::uint8_t index = raster.GetIndex(x, raster.Height() - 1 - y);
+            if (palette && index < entries) {
+                const std::uint8_t* e = palette + 4 * index;
+                out[tx] = qRgb(e[2], e[1], e[0]);
+            } else {
+                out[tx] = qRgb(index, index, index);
+            }
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+ImageProbe::ImageProbe(QObject* parent) : QObject(parent) {
+    counts_.setMaxThreadCount(1);
+    pictures_.setMaxThreadCount(1);
+}
+
+ImageProbe::~ImageProbe() {
+    counts_.clear();
+    pictures_.clear();
+    counts_.waitForDone();
+    pictures_.waitForDone();
+}
+
+int ImageProbe::PageCount(const QString& path) {
+    const std::string file = QFile::encodeName(path).toStdString();
+    if (IsTiff(file)) return static_cast<int>(TiffPageCount(file));
+    return QImageReader(path).canRead() ? 1 : 0;
+}
+
+QImage ImageProbe::Picture(const QString& path, QSize size) {
+    const std::string file = QFile::encodeName(path).toStdString();
+    QImage image;
+    if (IsTiff(file)) {
+        CtImageTIF tiff(SilentTrace());
+        if (tiff.OpenFile(file)) image = SampleRaster(tiff, size);
+    } else {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QSize full = reader.size();
+        // Decoders that can scale while reading (JPEG) do so.
+        if (full.isValid()) reader.setScaledSize(full.scaled(size * 2, Qt::KeepAspectRatio).boundedTo(full));
+        image = reader.read();
+    }
+    if (image.isNull()) return image;
+    if (image.width() > size.width() || image.height() > size.height()) {
+        image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
+}
+
+void ImageProbe::RequestPageCount(const QString& path) {
+    counts_.start([this, path] {
+        const int pages = PageCount(path);
+        QMetaObject::invokeMethod(this, [this, path, pages] { emit pageCountFound(path, pages); }, Qt::QueuedConnection);
+    });
+}
+
+void ImageProbe::RequestPicture(const QString& path, QSize size) {
+    const int request = ++latestPicture_;
+    pictures_.clear();
+    pictures_.start([this, path, size, request] {
+        if (request != latestPicture_) return;
+        const QImage image = Picture(path, size);
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, image, request] {
+                if (request == latestPicture_) emit pictureReady(path, image);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+}  // namespace quorvel::app

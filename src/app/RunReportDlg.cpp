@@ -1,0 +1,109 @@
+#include "app/RunReportDlg.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/Prompts.h"
+#include "app/RunReport.h"
+
+namespace quorvel::app {
+
+RunReportDlg::RunReportDlg(const RunReport& report, Prompts& prompts, QWidget* parent) : QDialog(parent) {
+    setObjectName("runReportDialog");
+    setWindowTitle(report.stopped ? "Quorvel: run stopped" : "Quorvel: run finished");
+
+    const bool lost = !report.problems.isEmpty();
+    auto* icon = new QLabel(this);
+    const QStyle::StandardPixmap picture =
+        report.outputsWritten.isEmpty() ? QStyle::SP_MessageBoxCritical
+                                        : (lost ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation);
+    const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon->setPixmap(style()->standardIcon(picture, nullptr, this).pixmap(size, size));
+    icon->setAlignment(Qt::AlignTop);
+
+    auto* headline = new QLabel(report.Headline(), this);
+    headline->setObjectName("reportHeadline");
+    headline->setWordWrap(true);
+    QFont bold = headline->font();
+    bold.setBold(true);
+    headline->setFont(bold);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(headline);
+    if (report.onePdf && !report.outputsWritten.isEmpty()) {
+        auto* where = new QLabel(report.outputsWritten.first(), this);
+        where->setObjectName("reportPath");
+        where->setWordWrap(true);
+        where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        texts->addWidget(where);
+    }
+    if (lost) {
+        auto* problems = new QLabel(report.ProblemLine(), this);
+        problems->setObjectName("reportProblems");
+        texts->addWidget(problems);
+    }
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon);
+    top->addSpacing(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
+    top->addLayout(texts, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+
+    details_ = new QPlainTextEdit(report.ProblemLines().join('\n'), this);
+    details_->setObjectName("reportDetails");
+    details_->setReadOnly(true);
+    details_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    details_->setMinimumHeight(fontMetrics().height() * 6);
+    if (lost) {
+        auto* toggle = new QToolButton(this);
+        toggle->setObjectName("reportDetailsToggle");
+        toggle->setText("Details");
+        toggle->setCheckable(true);
+        toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        toggle->setArrowType(Qt::RightArrow);
+        toggle->setAutoRaise(true);
+        connect(toggle, &QToolButton::toggled, this, [this, toggle](bool open) {
+            toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+            details_->setVisible(open);
+            adjustSize();
+        });
+        layout->addWidget(toggle, 0, Qt::AlignLeft);
+    }
+    details_->setVisible(false);
+    layout->addWidget(details_, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->setObjectName("reportButtons");
+    const QString pdf = report.PdfToOpen();
+    const QString folder = report.FolderToOpen();
+    if (!pdf.isEmpty()) {
+        QPushButton* open = buttons->addButton("Open PDF", QDialogButtonBox::ActionRole);
+        open->setObjectName("openPdfButton");
+        connect(open, &QPushButton::clicked, this, [this, &prompts, pdf] {
+            prompts.OpenUrl(QUrl::fromLocalFile(pdf));
+            accept();
+        });
+    }
+    if (!folder.isEmpty()) {
+        QPushButton* open = buttons->addButton("Open Folder", QDialogButtonBox::ActionRole);
+        open->setObjectName("openFolderButton");
+        connect(open, &QPushButton::clicked, this, [this, &prompts, folder, pdf] {
+            if (pdf.isEmpty()) prompts.OpenUrl(QUrl::fromLocalFile(folder));
+            else prompts.ShowInFolder(pdf);
+            accept();
+        });
+    }
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    buttons->button(QDialogButtonBox::Close)->setDefault(true);
+    setMinimumWidth(fontMetrics().averageCharWidth() * 60);
+}
+
+}  // namespace quorvel::app

@@ -1,0 +1,146 @@
+// The window's presentation helpers, each on its own: sizes as people read them, the file
+// manager's name order, the Add Files filter against the converter's extensions, the run
+// panel's page-counting bar, and the off-thread look into image files.
+#include <QImage>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "app/FileSizeText.h"
+#include "app/ImageFileFilter.h"
+#include "app/ImageProbe.h"
+#include "app/NaturalOrder.h"
+#include "app/RunPanel.h"
+#include "raster/TiffFixtures.h"
+#include "support/TestSupport.h"
+
+namespace quorvel::test {
+namespace {
+
+TEST(FileSizeTextTest, ShortTextAndExactBytes) {
+    const app::FileSizeText english{QLocale(QLocale::English, QLocale::UnitedStates)};
+    const struct {
+        qint64 bytes;
+        const char* text;
+        const char* exact;
+    } cases[] = {
+        {860386208, "820.5 MB", "860,386,208 bytes"},
+        {0, "0 bytes", "0 bytes"},
+        {1, "1 bytes", "1 byte"},
+        {1536, "1.5 kB", "1,536 bytes"},
+        {5368709120LL, "5.0 GB", "5,368,709,120 bytes"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(english.Short(c.bytes), c.text) << c.bytes;
+        EXPECT_EQ(english.Exact(c.bytes), c.exact) << c.bytes;
+    }
+    // The locale's own separators.
+    const app::FileSizeText german{QLocale(QLocale::German, QLocale::Germany)};
+    EXPECT_EQ(german.Short(860386208), "820,5 MB");
+    EXPECT_EQ(german.Exact(860386208), "860.386.208 bytes");
+}
+
+TEST(NaturalOrderTest, SortsAsAFileManagerDoes) {
+    QStringList names = {"page10.tif", "Holiday.jpg", "page2.tif", "gray.png", "Page1.tif", "page1.tif", "a.jpg"};
+    for (const QLocale& locale : {QLocale(QLocale::English), QLocale::c()}) {
+        std::stable_sort(names.begin(), names.end(), app::NaturalOrder(locale));
+        EXPECT_EQ(names, QStringList({"a.jpg", "gray.png", "Holiday.jpg", "Page1.tif", "page1.tif", "page2.tif",
+                                      "page10.tif"}))
+            << locale.name().toStdString();
+    }
+    const app::NaturalOrder order;
+    EXPECT_LT(order.Compare("scan 9 b", "scan 10 a"), 0);
+    EXPECT_LT(order.Compare("x7", "x007"), 0);  // equal values: the shorter spelling first
+    EXPECT_LT(order.Compare("page", "page1"), 0);
+    EXPECT_GT(order.Compare("p99999999999999999999", "p10"), 0);  // longer than any integer type
+}
+
+TEST(ImageFileFilterTest, AddFilesShowsEveryConvertedNameInAnyCase) {
+    const std::pair<const char*, bool> cases[] = {
+        {"x.TIFF", true}, {"x.tiff", true}, {"scan.Tif", true}, {"photo.JPEG", true}, {"photo.jpg", true},
+        {"p.PnG", true},  {"old.BMP", true}, {"notes.txt", false}, {"x.tif.gz", false}, {"tiff", false},
+    };
+    for (const auto& [name, shown] : cases) {
+        EXPECT_EQ(app::ImageFileFilter::Shows(name), shown) << name;
+        // The chooser and the folder scan agree with the converter's own test.
+        EXPECT_EQ(app::ImageFileFilter::IsImageFile(name), shown) << name;
+    }
+    EXPECT_TRUE(app::ImageFileFilter::NameFilters().startsWith("All image files ("));
+    EXPECT_TRUE(app::ImageFileFilter::NameFilters().contains(";;TIFF files ("));
+}
+
+TEST(RunPanelTest, TheBarCountsPagesAndTheStatusLineNamesThePage) {
+    app::RunPanel panel;
+    QSignalSpy moves(&panel, &app::RunPanel::barMoved);
+    // A single image, a 3-page TIFF whose count is not known yet, and one more single image.
+    panel.Start({1, 0, 1});
+    panel.ShowPage(0, "a.jpg", 0, 1);
+    EXPECT_EQ(panel.StatusText(), "Converting 1 of 3: a.jpg");
+    panel.ShowEntriesDone(1);
+    std::vector<std::pair<int, int>> bar;
+    for (int page = 0; page < 3; ++page) {
+        panel.ShowPage(1, "three.tif", page, 3);
+        bar.emplace_back(panel.BarValue(), panel.BarMaximum());
+    }
+    EXPECT_EQ(panel.StatusText(), "Converting 2 of 3: three.tif (page 3 of 3)");
+    EXPECT_EQ(bar, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}}));
+    panel.ShowEntriesDone(2);
+    EXPECT_EQ(panel.BarValue(), 4);
+    EXPECT_TRUE(panel.CancelButton()->isEnabled());
+    panel.ShowStopping();
+    EXPECT_EQ(panel.StatusText(), "Stopping…");
+    EXPECT_FALSE(panel.CancelButton()->isEnabled());
+    EXPECT_EQ(panel.CancelButton()->text(), "Stopping…");
+    panel.Finish();
+    EXPECT_EQ(panel.BarValue(), 0);
+    EXPECT_TRUE(panel.StatusText().isEmpty());
+    EXPECT_GE(moves.count(), 6);
+}
+
+TEST(ImageProbeTest, CountsPagesAndDrawsTheFirstPageOffTheUserInterfaceThread) {
+    TempDir temp;
+    TiffSpec black;
+    black.width = 64;
+    black.height = 48;
+    black.bits = 8;
+    black.data.assign(64 * 48, 0);
+    TiffSpec white = black;
+    white.data.assign(64 * 48, 255);
+    const QString tiff = QString::fromStdString(temp.File("pages.TIFF"));
+    WriteTiff(tiff.toStdString(), {black, white, white});
+    const QString jpeg = QString::fromStdString(temp.File("photo.jpg"));
+    WriteJpeg(jpeg, 400, 300);
+    const QString broken = QString::fromStdString(temp.File("broken.tif"));
+    WriteFile(broken.toStdString(), "not a TIFF");
+
+    app::ImageProbe probe;
+    QSignalSpy counts(&probe, &app::ImageProbe::pageCountFound);
+    QSignalSpy pictures(&probe, &app::ImageProbe::pictureReady);
+    for (const QString& path : {tiff, jpeg, broken}) probe.RequestPageCount(path);
+    probe.RequestPicture(jpeg, QSize(32, 32));
+    probe.RequestPicture(tiff, QSize(32, 32));  // the newer request wins
+    ASSERT_TRUE(WaitUntil([&] { return counts.count() == 3 && pictures.count() >= 1; }));
+    std::map<QString, int> found;
+    for (const QList<QVariant>& call : counts) found[call[0].toString()] = call[1].toInt();
+    EXPECT_EQ(found[tiff], 3);
+    EXPECT_EQ(found[jpeg], 1);
+    EXPECT_EQ(found[broken], 0);
+
+    ASSERT_EQ(pictures.count(), 1);
+    EXPECT_EQ(pictures[0][0].toString(), tiff);
+    const QImage picture = pictures[0][1].value<QImage>();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(32, 24));  // the page's shape, within the size asked
+    EXPECT_LT(qGray(picture.pixel(16, 12)), 40);  // the first page, black; not the white ones
+
+    const QImage photo = app::ImageProbe::Picture(jpeg, QSize(100, 100));
+    EXPECT_EQ(photo.size(), QSize(100, 75));
+    // A picture smaller than the room is not blown up.
+    EXPECT_EQ(app::ImageProbe::Picture(tiff, QSize(100, 100)).size(), QSize(64, 48));
+    EXPECT_TRUE(app::ImageProbe::Picture(broken, QSize(100, 100)).isNull());
+}
+
+}  // namespace
+}  // namespace quorvel::test
