@@ -25,7 +25,7 @@ Result BuildThread::OnUiThread(Function function) {
 
 void BuildThread::run() {
     try {
-        job_.Run(options_, list_, progress_);
+        outputFailed_ = !job_.Run(options_, list_, progress_);
     } catch (...) {
         // The run is over however it ended; the commands come back below.
     }
@@ -52,6 +52,30 @@ void BuildThread::ProgressRelay::SetRange(std::int16_t min, std::int16_t max) {
 
 void BuildThread::ProgressRelay::SetPosition(int position) {
     thread_.OnUiThread([this, position] { thread_.host_.SetProgressPosition(position); });
+}
+
+void BuildThread::ProgressRelay::PageProgress(std::size_t fileIndex, int pageIndex, int pageCount) {
+    const int index = static_cast<int>(fileIndex);
+    thread_.OnUiThread([this, index, pageIndex, pageCount] { thread_.host_.PageProgress(index, pageIndex, pageCount); });
+}
+
+RunReport BuildThread::Report() const {
+    const RunSummary& summary = job_.Summary();
+    RunReport report;
+    report.onePdf = options_.outputMode == OutputMode::OnePdf;
+    report.outputFolder = QFile::decodeName(QByteArray::fromStdString(options_.outputFolder));
+    for (const std::string& path : summary.outputsWritten) {
+        report.outputsWritten << QFile::decodeName(QByteArray::fromStdString(path));
+    }
+    report.pagesWritten = static_cast<int>(summary.pagesWritten);
+    report.inputsVisited = static_cast<int>(summary.inputsVisited);
+    report.filesWithoutPage = static_cast<int>(summary.filesWithoutPage);
+    for (const RunSummary::Problem& problem : summary.problems) {
+        report.problems.append({QFile::decodeName(QByteArray::fromStdString(problem.path)), problem.pageIndex,
+                                QString::fromStdString(problem.reason)});
+    }
+    report.stopped = summary.stopped;
+    return report;
 }
 
 void BuildThread::ErrorRelay::ShowError(const std::string& text, const std::string& caption) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThread>
 
+#include "app/RunReport.h"
 #include "job/ConversionJob.h"
 #include "job/ConversionOptions.h"
 #include "platform/FileList.h"
@@ -36,9 +37,14 @@ public:
     // its thread.
     BuildThread(ConversionOptions options, QObject* context, BuildHost& host);
 
-    // Any thread: the run ends after the file being converted; a single PDF is finished with
+    // Any thread: the run ends after the page being converted; a single PDF is finished with
     // the pages so far.
     void RequestStop() { job_.RequestStop(); }
+
+    // Once the thread has finished: what the run did, and whether it ended because its one PDF
+    // could not be created or written (the error box has said so then).
+    RunReport Report() const;
+    bool OutputFailed() const { return outputFailed_; }
 
 protected:
     void run() override;
@@ -58,6 +64,7 @@ private:
         explicit ProgressRelay(BuildThread& thread) : thread_(thread) {}
         void SetRange(std::int16_t min, std::int16_t max) override;
         void SetPosition(int position) override;
+        void PageProgress(std::size_t fileIndex, int pageIndex, int pageCount) override;
 
     private:
         BuildThread& thread_;
@@ -66,7 +73,7 @@ private:
     public:
         explicit ErrorRelay(BuildThread& thread) : thread_(thread) {}
         void ShowError(const std::string& text, const std::string& caption) override;
-        // Inputs that give no page are skipped without a word, as on every run of the dialog.
+        // Inputs that give no page are told in the summary at the end (from the job's summary).
         void FileWithoutPage(const std::string&, const std::string&) override {}
         void PageSkipped(const std::string&, int, const std::string&) override {}
 
@@ -86,6 +93,7 @@ private:
     ProgressRelay progress_{*this};
     ErrorRelay reporter_{*this};
     ConversionJob job_;
+    bool outputFailed_ = false;
 };
 
 }  // namespace quorvel::app

@@ -33,6 +33,7 @@
 #include "app/PreviewPane.h"
 #include "app/Prompts.h"
 #include "app/RunPanel.h"
+#include "app/RunReport.h"
 #include "app/Settings.h"
 #include "app/controls/CIconButton.h"
 #include "app/controls/CListCtrlEx.h"
@@ -473,11 +474,19 @@ void CQuorvelDlg::OnCancelRun() {
 void CQuorvelDlg::OnWorkerFinished() {
     if (!worker_ || !worker_->isFinished()) return;
     worker_->wait();
+    const RunReport report = worker_->Report();
+    const bool outputFailed = worker_->OutputFailed();
     worker_.reset();
     fileList_->MarkRow(-1);
     runPanel_->Finish();
     emit runFinished();
-    if (closeAfterRun_) EndDialog();
+    if (closeAfterRun_) {
+        EndDialog();
+        return;
+    }
+    // Every run ends with its summary, except one whose PDF could not be made: its error box has
+    // said all there is.
+    if (!(outputFailed && report.outputsWritten.isEmpty())) prompts_.ShowRunReport(this, report);
 }
 
 void CQuorvelDlg::EndDialog() { done(QDialog::Rejected); }

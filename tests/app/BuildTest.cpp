@@ -2,10 +2,15 @@
 // progress and greyed commands, the run's error box, and closing the window during a run.
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 
 #include "DialogFixture.h"
+#include "app/RunPanel.h"
+#include "app/RunReportDlg.h"
+#include "raster/TiffFixtures.h"
 #include "support/TestSupport.h"
 
 namespace quorvel::test {
@@ -35,6 +40,16 @@ protected:
         return true;
     }
     bool WaitForIdle() { return WaitUntil([this] { return !dialog->IsRunning(); }); }
+    // A TIFF of `pages` small pages, listed.
+    QString ListTiff(const char* name, int pages) {
+        TiffSpec page;
+        page.width = 64;
+        page.height = 48;
+        FillPattern(page);
+        WriteTiff(temp.File(name), std::vector<TiffSpec>(pages, page));
+        List().AddFile(Path(name));
+        return Path(name);
+    }
 
     TempDir temp;
 };
@@ -217,6 +232,94 @@ TEST_F(BuildTest, ClosingDuringARunAsksThenStopsWithAValidPdfAndSavesTheSettings
     EXPECT_EQ(PdfPageCount(target.toStdString()), 1);
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Quorvel", "Common");
     EXPECT_EQ(store.value("Title").toString(), "Stopped early");
+}
+
+TEST_F(BuildTest, TheSummaryListsAFileThatGaveNoPageWithItsReason) {
+    Open();
+    ListJpegs(1);
+    const QString broken = Path("broken.jpg");
+    WriteFile(broken.toStdString(), "not a JPEG at all");
+    List().AddFile(broken);
+    const QString target = Path("out.pdf");
+    prompts.saveAnswers.push_back(target);
+    Button("buildButton")->click();
+    ASSERT_TRUE(WaitForIdle());
+
+    ASSERT_EQ(prompts.reports.size(), 1u);
+    const app::RunReport& report = prompts.reports[0];
+    EXPECT_EQ(report.pagesWritten, 1);
+    EXPECT_EQ(report.outputsWritten, QStringList{target});
+    EXPECT_FALSE(report.stopped);
+    ASSERT_EQ(report.problems.size(), 1);
+    EXPECT_EQ(report.problems[0].path, broken);
+    EXPECT_EQ(report.problems[0].pageIndex, -1);
+    EXPECT_FALSE(report.problems[0].reason.isEmpty());
+    EXPECT_EQ(report.Headline(), "1 page written to out.pdf.");
+    EXPECT_EQ(report.ProblemLine(), "1 file gave no page.");
+
+    // The summary box lists it in its details and hands the PDF to the desktop.
+    app::RunReportDlg box(report, prompts, dialog.get());
+    EXPECT_TRUE(box.Details()->toPlainText().contains(broken + ": " + report.problems[0].reason));
+    auto* open = box.findChild<QPushButton*>("openPdfButton");
+    ASSERT_NE(open, nullptr);
+    open->click();
+    ASSERT_EQ(prompts.openedUrls.size(), 1u);
+    EXPECT_EQ(prompts.openedUrls[0], QUrl::fromLocalFile(target));
+    std::string check;
+    EXPECT_TRUE(QpdfCheck(target.toStdString(), &check)) << check;
+}
+
+TEST_F(BuildTest, ProgressCountsThePagesOfAMultiPageTiffAndMarksItsRow) {
+    Open();
+    ListTiff("three.tif", 3);
+    prompts.saveAnswers.push_back(Path("out.pdf"));
+    std::vector<std::pair<int, int>> bar;
+    QStringList statuses;
+    std::vector<int> marked;
+    QObject::connect(dialog->Run(), &app::RunPanel::barMoved, [&](int value, int maximum) {
+        bar.emplace_back(value, maximum);
+        statuses << dialog->Run()->StatusText();
+        marked.push_back(List().MarkedRow());
+    });
+    Button("buildButton")->click();
+    ASSERT_TRUE(WaitForIdle());
+    const std::vector<std::pair<int, int>> pages = {{0, 3}, {1, 3}, {2, 3}, {3, 3}};
+    EXPECT_TRUE(std::search(bar.begin(), bar.end(), pages.begin(), pages.end()) != bar.end()) << bar.size();
+    EXPECT_TRUE(statuses.contains("Converting 1 of 1: three.tif (page 2 of 3)")) << statuses.join(" | ").toStdString();
+    EXPECT_TRUE(std::count(marked.begin(), marked.end(), 0) >= 3);
+    EXPECT_EQ(List().MarkedRow(), -1);  // nothing is marked once the run is over
+    ASSERT_EQ(prompts.reports.size(), 1u);
+    EXPECT_EQ(prompts.reports[0].pagesWritten, 3);
+    EXPECT_EQ(PdfPageCount(Path("out.pdf").toStdString()), 3);
+}
+
+TEST_F(BuildTest, CancelStopsAfterTheCurrentPageAndKeepsAValidPdf) {
+    Open();
+    ListTiff("five.tif", 5);
+    ListJpegs(1);
+    const QString target = Path("partial.pdf");
+    prompts.saveAnswers.push_back(target);
+    QStringList afterCancel;
+    QObject::connect(dialog->Run(), &app::RunPanel::barMoved, [&](int, int) {
+        if (!afterCancel.isEmpty() || !dialog->Run()->StatusText().contains("page 2 of 5")) return;
+        dialog->Run()->CancelButton()->click();
+        afterCancel << dialog->Run()->StatusText() << dialog->Run()->CancelButton()->text();
+    });
+    Button("buildButton")->click();
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(afterCancel, QStringList({"Stopping…", "Stopping…"}));
+    EXPECT_TRUE(dialog->isVisible());  // Cancel stops the run, not the window
+    ASSERT_EQ(prompts.reports.size(), 1u);
+    const app::RunReport& report = prompts.reports[0];
+    EXPECT_TRUE(report.stopped);
+    EXPECT_TRUE(report.Headline().startsWith("Stopped. "));
+    std::string check;
+    ASSERT_TRUE(QpdfCheck(target.toStdString(), &check)) << check;
+    const int written = PdfPageCount(target.toStdString());
+    EXPECT_EQ(written, report.pagesWritten);
+    EXPECT_GE(written, 1);
+    EXPECT_LE(written, 2);  // the page being converted is finished; no later page, no later file
+    EXPECT_TRUE(RunCommandsEnabled());
 }
 
 // One PDF per image: closing after the first file keeps its PDF and starts no other file.
