@@ -59,7 +59,8 @@ RunReportDlg::RunReportDlg(const RunReport& report, Prompts& prompts, QWidget* p
     details_ = new QPlainTextEdit(report.ProblemLines().join('\n'), this);
     details_->setObjectName("reportDetails");
     details_->setReadOnly(true);
-    details_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long paths wrap, so every reason stays in view.
+    details_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     details_->setMinimumHeight(fontMetrics().height() * 6);
     if (lost) {
         auto* toggle = new QToolButton(this);
@@ -103,7 +104,7 @@ RunReportDlg::RunReportDlg(const RunReport& report, Prompts& prompts, QWidget* p
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     buttons->button(QDialogButtonBox::Close)->setDefault(true);
-    setMinimumWidth(fontMetrics().averageCharWidth() * 60);
+    setMinimumWidth(fontMetrics().averageCharWidth() * 90);
 }
 
 }  // namespace quorvel::app
