@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "cli/LayoutArguments.h"
+#include "cli/PathList.h"
 #include "job/ConversionJob.h"
 #include "platform/FileList.h"
 #include "platform/ProgressSink.h"
@@ -25,14 +27,19 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "Usage: quorvel-cli [options] INPUT...\n"
+    "Usage: quorvel-cli [options] (-o FILE | -d DIR) INPUT...\n"
     "Converts TIFF, JPEG, PNG and BMP images into PDF: one page per image.\n"
     "An INPUT is an image file, or a folder whose image files (not its subfolders) are taken in\n"
     "name order.\n"
     "\n"
     "Output (exactly one):\n"
     "  -o, --output FILE       all inputs into one PDF\n"
-    "  -d, --output-dir DIR    one PDF per input, named after the input (page.01.tif -> page.01.pdf)\n"
+    "  -d, --output-dir DIR    one PDF per input, named after the input (page.01.tif -> page.01.pdf);\n"
+    "                          DIR is created when it does not exist\n"
+    "\n"
+    "Inputs:\n"
+    "      --files-from LIST   also read inputs from LIST, one a line (\"-\": standard input)\n"
+    "  -0, --null              the names in LIST end with NUL, not with a line break\n"
     "\n"
     "Options:\n"
     "      --title TEXT        document information\n"
@@ -45,17 +52,13 @@ constexpr const char* kUsage =
     "                          processors); the files written are the same as with -j 1\n"
     "  -f, --force             replace existing output files\n"
     "  -q, --quiet             no progress bar\n"
-    "      --verbose           show diagnostic traces\n"
+    "      --verbose           show diagnostic traces, each line after the name of its file\n"
+    "                          (files are then converted one at a time)\n"
     "  -h, --help              show this help\n"
     "      --version           show the version\n"
     "\n"
     "Exit status: 0 every input gave a page, 1 some inputs gave none, 2 usage error or an output\n"
     "that cannot be created.\n";
-
-class StderrTrace : public Trace {
-public:
-    void Write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stderr); }
-};
 
 // The terminal line that shows progress; cleared before any other message is printed.
 class ProgressLine {
@@ -84,12 +87,75 @@ private:
     bool visible_ = false;
 };
 
+// Messages read as one sentence after "quorvel-cli: ": they start in lower case.
+std::string LowerFirst(std::string text) {
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && (text.size() < 2 || !std::isupper(static_cast<unsigned char>(text[1])))) {
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string ErrnoText(int error) { return LowerFirst(std::strerror(error)); }
+
+// Why a plain create of `path` fails, in the words a shell would use; empty when nothing is
+// found wrong (the file may have been refused for a reason that has passed).
+std::string WhyNotCreatable(const std::string& path) {
+    std::error_code error;
+    if (fs::is_directory(path, error)) return "it is a folder";
+    const fs::path parent = fs::path(path).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    const fs::file_status status = fs::status(folder, error);
+    if (!fs::exists(status)) return "the folder " + folder + " does not exist";
+    if (!fs::is_directory(status)) return folder + " is not a folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return ErrnoText(errno);
+    if (fs::exists(path, error) && ::access(path.c_str(), W_OK) != 0) return ErrnoText(errno);
+    return {};
+}
+
+// Diagnostic traces, one line each, after the name of the file being converted; the progress
+// line is cleared first so a trace never runs into it.
+class FileTrace : public Trace {
+public:
+    explicit FileTrace(ProgressLine& line) : line_(line) {}
+    void SetFile(const std::string& path) {
+        Flush();
+        file_ = path;
+    }
+    void Write(std::string_view text) override {
+        pending_.append(text);
+        for (std::size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1)) {
+            Print(std::string_view(pending_).substr(0, end));
+        }
+    }
+    void Flush() {
+        if (!pending_.empty()) Print(pending_);
+        pending_.clear();
+    }
+
+private:
+    void Print(std::string_view text) {
+        line_.Clear();
+        if (file_.empty()) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+        else std::fprintf(stderr, "%s: %.*s\n", file_.c_str(), static_cast<int>(text.size()), text.data());
+    }
+    ProgressLine& line_;
+    std::string file_;
+    std::string pending_;
+};
+
 class CliReporter : public Reporter {
 public:
     explicit CliReporter(ProgressLine& line) : line_(line) {}
     void ShowError(const std::string& text, const std::string&) override {
         line_.Clear();
-        std::fprintf(stderr, "quorvel-cli: %s\n", text.c_str());
+        std::string message = LowerFirst(text);
+        static constexpr std::string_view kCannotCreate = "Cannot create file ";
+        // The bare message names only the path; the reason is found here, where a terminal can show it.
+        if (text.starts_with(kCannotCreate) && text.find(": ", kCannotCreate.size()) == std::string::npos) {
+            const std::string why = WhyNotCreatable(text.substr(kCannotCreate.size()));
+            if (!why.empty()) message += ": " + why;
+        }
+        std::fprintf(stderr, "quorvel-cli: %s\n", message.c_str());
         outputFailed = true;
     }
     void FileWithoutPage(const std::string& path, const std::string& reason) override {
@@ -112,9 +178,11 @@ private:
 // Shows the file being converted as the job reaches it, and the count done as it moves on.
 class ProgressFileList : public FileList, public ProgressSink {
 public:
-    ProgressFileList(std::vector<std::string> paths, ProgressLine& line) : paths_(std::move(paths)), line_(line) {}
+    ProgressFileList(std::vector<std::string> paths, ProgressLine& line, FileTrace& trace)
+        : paths_(std::move(paths)), line_(line), trace_(trace) {}
     std::size_t Count() override { return paths_.size(); }
     std::string At(std::size_t i) override {
+        trace_.SetFile(paths_[i]);
         line_.Show(i, paths_.size(), paths_[i]);
         return paths_[i];
     }
@@ -126,6 +194,7 @@ public:
 private:
     std::vector<std::string> paths_;
     ProgressLine& line_;
+    FileTrace& trace_;
 };
 
 int UsageError(const std::string& message) {
@@ -156,9 +225,14 @@ std::vector<std::string> ImageFilesInFolder(const std::string& folder) {
 int RunCommandLine(int argc, char** argv) {
     ConversionOptions options;
     std::string output, outputDir;
-    bool force = false, quiet = false, verbose = false, bookmarksGiven = false;
+    bool force = false, quiet = false, verbose = false, bookmarksGiven = false, nulSeparated = false;
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::string> inputs;
+    struct Input {
+        std::string name;
+        bool isList;  // --files-from: a list of inputs
+    };
+    std::vector<Input> inputs;
+    bool listGiven = false;
     LayoutArguments layout;
 
     for (int i = 1; i < argc; ++i) {
@@ -213,21 +287,57 @@ int RunCommandLine(int argc, char** argv) {
             quiet = true;
         } else if (arg == "--verbose") {
             verbose = true;
+        } else if (arg == "--files-from") {
+            std::string list;
+            if (!value(list)) return UsageError(arg + " needs a file name (\"-\": standard input)");
+            inputs.push_back({list, true});
+            listGiven = true;
+        } else if (arg == "-0" || arg == "--null") {
+            nulSeparated = true;
         } else if (arg == "--") {
-            for (++i; i < argc; ++i) inputs.emplace_back(argv[i]);
+            for (++i; i < argc; ++i) inputs.push_back({argv[i], false});
         } else if (arg.size() > 1 && arg[0] == '-') {
             return UsageError("unknown option '" + arg + "'");
         } else {
-            inputs.push_back(arg);
+            inputs.push_back({arg, false});
         }
     }
 
-    if (output.empty() == outputDir.empty()) return UsageError("give exactly one of --output and --output-dir");
+    if (output.empty() && outputDir.empty()) {
+        return UsageError(inputs.empty() ? "no inputs and no output given: name image files or folders, and -o FILE or -d DIR"
+                                         : "no output given: -o FILE for one PDF, or -d DIR for one PDF per input");
+    }
+    if (!output.empty() && !outputDir.empty()) return UsageError("give only one of --output and --output-dir");
+    if (nulSeparated && !listGiven) return UsageError("-0 needs --files-from");
     if (bookmarksGiven && !outputDir.empty()) return UsageError("--bookmarks needs --output");
     if (std::string error; !layout.Finish(options.pageLayout, error)) return UsageError(error);
 
+    if (!outputDir.empty()) {
+        std::error_code error;
+        if (fs::exists(outputDir, error) && !fs::is_directory(outputDir, error)) {
+            std::fprintf(stderr, "quorvel-cli: %s is a file, not a folder (-d names the folder for the PDFs)\n",
+                         outputDir.c_str());
+            return 2;
+        }
+    }
+
+    // The names in --files-from lists take their place among the other inputs.
+    std::vector<std::string> names;
+    for (const Input& input : inputs) {
+        if (!input.isList) {
+            names.push_back(input.name);
+            continue;
+        }
+        std::string error;
+        if (!ReadPathList(input.name, nulSeparated, names, error)) {
+            const std::string list = input.name == "-" ? std::string("standard input") : input.name;
+            std::fprintf(stderr, "quorvel-cli: cannot read the list %s: %s\n", list.c_str(), LowerFirst(error).c_str());
+            return 2;
+        }
+    }
+
     std::vector<std::string> files;
-    for (const std::string& input : inputs) {
+    for (const std::string& input : names) {
         std::error_code error;
         if (fs::is_directory(input, error)) {
             std::vector<std::string> found = ImageFilesInFolder(input);
@@ -237,7 +347,7 @@ int RunCommandLine(int argc, char** argv) {
             files.push_back(input);
         }
     }
-    if (files.empty()) return UsageError("no input files");
+    if (files.empty()) return UsageError(inputs.empty() ? "no inputs given: name image files or folders" : "no input files");
 
     if (!output.empty()) {
         options.outputMode = OutputMode::OnePdf;
@@ -245,11 +355,6 @@ int RunCommandLine(int argc, char** argv) {
     } else {
         options.outputMode = OutputMode::PdfPerImage;
         options.outputFolder = outputDir;
-        std::error_code error;
-        if (!fs::is_directory(outputDir, error)) {
-            std::fprintf(stderr, "quorvel-cli: output folder %s does not exist\n", outputDir.c_str());
-            return 2;
-        }
     }
 
     if (!force) {
@@ -265,15 +370,29 @@ int RunCommandLine(int argc, char** argv) {
         }
     }
 
+    std::error_code folderError;
+    if (!outputDir.empty() && !fs::is_directory(outputDir, folderError)) {
+        std::error_code error;
+        fs::create_directories(outputDir, error);
+        if (error) {
+            std::fprintf(stderr, "quorvel-cli: cannot create the folder %s: %s\n", outputDir.c_str(),
+                         LowerFirst(error.message()).c_str());
+            return 2;
+        }
+        if (!quiet) std::fprintf(stderr, "quorvel-cli: created the folder %s\n", outputDir.c_str());
+    }
+
     ProgressLine line(!quiet && ::isatty(STDERR_FILENO));
     CliReporter reporter(line);
-    StderrTrace stderrTrace;
+    FileTrace fileTrace(line);
     NullTrace silent;
-    Trace& trace = verbose ? static_cast<Trace&>(stderrTrace) : static_cast<Trace&>(silent);
-    ProgressFileList list(files, line);
+    Trace& trace = verbose ? static_cast<Trace&>(fileTrace) : static_cast<Trace&>(silent);
+    ProgressFileList list(files, line, fileTrace);
     ConversionJob job(reporter, trace);
-    job.SetParallelism(jobs);
+    // Traces name their file only when one file is converted at a time.
+    job.SetParallelism(verbose ? 1 : jobs);
     job.Run(options, list, list);
+    fileTrace.Flush();
     line.Clear();
 
     if (reporter.outputFailed) return 2;

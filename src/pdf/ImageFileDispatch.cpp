@@ -31,6 +31,7 @@ std::string LowerExtension(const std::string& path) {
 
 bool PdfDocument::AddImageFile(const std::string& path) {
     failureReason_.clear();
+    fileFirstBookmark_ = bookmarks_.size();
     const std::int32_t before = imageCount_;
     const std::string ext = LowerExtension(path);
     bool result = false;

@@ -82,13 +82,14 @@ void PdfDocument::WritePagesLevel(const std::vector<std::int32_t>& children,
     }
 }
 
-std::string PdfDocument::BookmarkTitle(BookmarkMode mode, std::size_t k, const std::string& path) {
+std::string PdfDocument::BookmarkTitle(BookmarkMode mode, std::size_t k, const std::string& path, int pageInFile) {
     if (mode == BookmarkMode::PageNumber) return "Page " + std::to_string(k + 1);
     std::string name = path;
     const std::size_t slash = name.find_last_of('/');
     if (slash != std::string::npos) name.erase(0, slash + 1);
     const std::size_t dot = name.find('.');
     if (dot != std::string::npos) name.erase(dot);
+    if (pageInFile > 0) name += " (" + std::to_string(pageInFile + 1) + ")";
     return name;
 }
 
@@ -113,7 +114,7 @@ void PdfDocument::WriteCatalog(std::int32_t root) {
             for (std::size_t k = 0; k < b; ++k) {
                 const std::int32_t e = NextObjectNumber();
                 RecordOffset(e);
-                const std::string title = PdfTextString(BookmarkTitle(titles, k, bookmarks_[k].path));
+                const std::string title = PdfTextString(BookmarkTitle(titles, k, bookmarks_[k].path, bookmarks_[k].pageInFile));
                 Printf("%ld 0 obj\n<</Parent %ld 0 R\n/Dest[%ld 0 R/XYZ null null 0]\n/Title(%s)\n",
                        static_cast<long>(e), static_cast<long>(o),
                        static_cast<long>(bookmarks_[k].pageObjectNumber), title.c_str());

@@ -132,7 +132,9 @@ bool PdfDocument::Fail(std::string reason) {
 }
 
 void PdfDocument::AddBookmark(const std::string& path, std::int32_t pageObjectNumber) {
-    bookmarks_.push_back(BookmarkEntry{path, pageObjectNumber});
+    // Pages of one file follow each other; the same file added again starts afresh.
+    const bool sameFile = bookmarks_.size() > fileFirstBookmark_ && bookmarks_.back().path == path;
+    bookmarks_.push_back(BookmarkEntry{path, pageObjectNumber, sameFile ? bookmarks_.back().pageInFile + 1 : 0});
 }
 
 void PdfDocument::AddPage(std::unique_ptr<PdfPage> page, const std::string& path) {

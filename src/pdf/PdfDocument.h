@@ -108,8 +108,9 @@ public:
 
     // "D:YYYYMMDDHHMMSS" + sign + "HH'MM'" for a local time that is `utcOffsetSeconds` east of UTC.
     static std::string FormatCreationDate(const std::tm& local, long utcOffsetSeconds);
-    // Title of bookmark k: "Page k+1", or the file's base name up to its first ".".
-    static std::string BookmarkTitle(BookmarkMode mode, std::size_t k, const std::string& path);
+    // Title of bookmark k: "Page k+1", or the file's base name up to its first "." — followed by
+    // " (2)", " (3)", ... for the second, third, ... page of one file.
+    static std::string BookmarkTitle(BookmarkMode mode, std::size_t k, const std::string& path, int pageInFile = 0);
     // A PDF literal string body: "(", ")" and "\" escaped; text that is not plain ASCII becomes
     // UTF-16BE with a byte-order mark (bytes outside printable ASCII as octal escapes).
     static std::string PdfTextString(const std::string& utf8);
@@ -138,6 +139,7 @@ private:
     std::int32_t imageCount_ = 0;
     std::vector<std::int32_t> leafPagesNodes_;
     std::vector<BookmarkEntry> bookmarks_;
+    std::size_t fileFirstBookmark_ = 0;  // bookmarks before the file being added
     std::int32_t objectCounter_ = 0;
     std::unique_ptr<PdfOutputStream> stream_;
     std::FILE* file_ = nullptr;

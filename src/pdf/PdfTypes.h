@@ -15,10 +15,12 @@ struct XrefEntry {
     std::int64_t offset = 0;
 };
 
-// The input file that produced a page and the page's object number; one per page.
+// The input file that produced a page, the page's object number, and which of that file's pages
+// in the PDF it is (0 for its first); one per page.
 struct BookmarkEntry {
     std::string path;
     std::int32_t pageObjectNumber = 0;
+    std::int32_t pageInFile = 0;
 };
 
 }  // namespace quorvel

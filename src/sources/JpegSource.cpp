@@ -9,17 +9,22 @@
 #include "platform/Trace.h"
 #include "sources/JpegErrors.h"
 
+#include <jerror.h>
+
 namespace quorvel {
 
 namespace {
 
 // The libjpeg part of ReadJpegHeader: plain C objects only between setjmp and the library calls.
-bool ReadHeaderWithLibjpeg(std::FILE* file, JpegHeader& header, char* message) {
+bool ReadHeaderWithLibjpeg(std::FILE* file, JpegHeader& header, char* message, int& code, int* parameters) {
     jpeg_decompress_struct cinfo;
     JpegErrorManager errors;
     cinfo.err = InstallJpegErrorManager(errors);
     if (setjmp(errors.jump)) {
         std::memcpy(message, errors.message, JMSG_LENGTH_MAX);
+        code = errors.pub.msg_code;
+        parameters[0] = errors.pub.msg_parm.i[0];
+        parameters[1] = errors.pub.msg_parm.i[1];
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -39,8 +44,29 @@ bool ReadHeaderWithLibjpeg(std::FILE* file, JpegHeader& header, char* message) {
 
 bool ReadJpegHeader(std::FILE* file, JpegHeader& header, std::string& error) {
     char message[JMSG_LENGTH_MAX] = {};
-    if (ReadHeaderWithLibjpeg(file, header, message)) return true;
-    error = message;
+    int code = 0;
+    int parameters[2] = {};
+    if (ReadHeaderWithLibjpeg(file, header, message, code, parameters)) return true;
+    switch (code) {
+        case JERR_INPUT_EMPTY:
+            error = "not a JPEG file (the file is empty)";
+            break;
+        case JERR_NO_SOI:
+            error = Format("not a JPEG file (it starts with 0x%02x 0x%02x)", parameters[0], parameters[1]);
+            break;
+        case JERR_BAD_PRECISION:
+            error = Format("a %d-bit JPEG, which PDF cannot hold", parameters[0]);
+            break;
+        case JERR_SOF_UNSUPPORTED: {
+            // SOF3, 7, 11 and 15 are the lossless processes; the others left are hierarchical.
+            const bool lossless = (parameters[0] & 3) == 3;
+            error = lossless ? "a lossless JPEG, which PDF cannot hold" : "a hierarchical JPEG, which PDF cannot hold";
+            break;
+        }
+        default:
+            error = std::string("a damaged JPEG file (libjpeg: ") + message + ")";
+            break;
+    }
     return false;
 }
 
@@ -54,7 +80,7 @@ bool PdfDocument::AddJpegFile(const std::string& path) {
     std::string error;
     bool added = false;
     if (!ReadJpegHeader(file, header, error)) {
-        Fail("not a JPEG file (" + error + ")");
+        Fail(error);
     } else {
         added = TryAddPage(path, [&](PdfPage& page) { return page.AddJpeg(file, header); });
     }

@@ -15,8 +15,9 @@ struct JpegHeader {
     std::uint16_t yDensity = 1;
 };
 
-// Reads the header of an open JPEG file (an image is required). False, with libjpeg's message
-// in `error`, when the library cannot read it; never ends the process.
+// Reads the header of an open JPEG file (an image is required). False, with the reason in words
+// in `error` ("not a JPEG file (...)", "a 12-bit JPEG, which PDF cannot hold", ...), when the
+// library cannot read it; never ends the process.
 bool ReadJpegHeader(std::FILE* file, JpegHeader& header, std::string& error);
 
 // The resolution a JFIF density gives, in dots per inch: the density itself when it exceeds 10

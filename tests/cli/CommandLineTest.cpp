@@ -1,9 +1,13 @@
-// quorvel-cli end to end: both output modes, --force, exit statuses and the reason lines.
+// quorvel-cli end to end: both output modes, --force, exit statuses, the reason lines, input
+// lists and the output folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 
 #include "cli/CommandLine.h"
+#include "raster/TiffFixtures.h"
 #include "support/JpegFixtures.h"
 #include "support/TestSupport.h"
 
@@ -25,8 +29,27 @@ struct Inputs {
         for (const char* name : {"in/b.jpg", "in/A.JPEG", "in/sub/deep.jpg"}) test::WriteTestJpeg(dir.File(name), test::JpegSpec{});
         test::WriteFile(dir.File("in/notes.txt"), "not an image");
         test::WriteFile(dir.File("bad.jpg"), "not a jpeg either");
+        // A 12-bit and a lossless JPEG: a good file whose frame header claims the other process.
+        const std::string jpeg = test::ReadFile(dir.File("in/b.jpg"));
+        const std::size_t frame = jpeg.find("\xFF\xC0");
+        std::string deep = jpeg, lossless = jpeg;
+        deep[frame + 1] = '\xC1';
+        deep[frame + 4] = 12;
+        lossless[frame + 1] = '\xC3';
+        test::WriteFile(dir.File("deep.jpg"), deep);
+        test::WriteFile(dir.File("lossless.jpg"), lossless);
     }
 };
+
+// The outline titles as qpdf reads them, in order.
+std::vector<std::string> OutlineTitles(const std::string& pdf) {
+    std::string json;
+    EXPECT_EQ(test::RunCommand("qpdf --json=2 --json-key=outlines " + ShellQuote(pdf), &json), 0) << json;
+    std::vector<std::string> titles;
+    static const std::regex title("\"title\": \"([^\"]*)\"");
+    for (std::sregex_iterator it(json.begin(), json.end(), title), end; it != end; ++it) titles.push_back((*it)[1]);
+    return titles;
+}
 
 TEST(CommandLine, FolderInputsAreTakenInNameOrderWithoutSubfolders) {
     Inputs in;
@@ -50,18 +73,28 @@ TEST(CommandLine, ExitStatusAndReasonsTellWhatHappened) {
     } cases[] = {
         {"-o " + out + " " + in.dir.File("in/b.jpg"), 0, ""},
         {"-f -o " + out + " " + in.dir.File("in/b.jpg") + " " + in.dir.File("bad.jpg") + " " + in.dir.File("in/notes.txt"), 1,
-         in.dir.File("bad.jpg") + ": no page: not a JPEG file"},
+         in.dir.File("bad.jpg") + ": no page: not a JPEG file (it starts with 0x6e 0x6f)\n"},
+        {"-f -o " + out + " " + in.dir.File("deep.jpg"), 1, "deep.jpg: no page: a 12-bit JPEG, which PDF cannot hold\n"},
+        {"-f -o " + out + " " + in.dir.File("lossless.jpg"), 1, "lossless.jpg: no page: a lossless JPEG, which PDF cannot hold\n"},
         {"-f -o " + out + " " + in.dir.File("in/notes.txt"), 1, "notes.txt: no page: unsupported file type \".txt\""},
         {"-o " + out + " " + in.dir.File("in/b.jpg"), 2, out + " already exists (use --force to replace it)"},
         {"-f -o " + in.dir.File("missing/out.pdf") + " " + in.dir.File("in/b.jpg"), 2,
-         "Cannot create file " + in.dir.File("missing/out.pdf")},
-        {in.dir.File("in/b.jpg"), 2, "give exactly one of --output and --output-dir"},
-        {"-o a.pdf -d " + in.dir.Path() + " x.jpg", 2, "give exactly one of --output and --output-dir"},
+         "quorvel-cli: cannot create file " + in.dir.File("missing/out.pdf") + ": the folder " + in.dir.File("missing") +
+             " does not exist\n"},
+        {"-f -o " + in.dir.File("in") + " " + in.dir.File("in/b.jpg"), 2,
+         "quorvel-cli: cannot create file " + in.dir.File("in") + ": it is a folder\n"},
+        {"-d " + in.dir.File("in/b.jpg") + " " + in.dir.File("in/b.jpg"), 2,
+         "quorvel-cli: " + in.dir.File("in/b.jpg") + " is a file, not a folder"},
+        {"", 2, "quorvel-cli: no inputs and no output given: name image files or folders, and -o FILE or -d DIR\n"
+                "Try 'quorvel-cli --help'"},
+        {in.dir.File("in/b.jpg"), 2, "no output given: -o FILE for one PDF, or -d DIR for one PDF per input"},
+        {"-o a.pdf -d " + in.dir.Path() + " x.jpg", 2, "give only one of --output and --output-dir"},
+        {"-0 -o a.pdf x.jpg", 2, "-0 needs --files-from"},
+        {"-o a.pdf --files-from " + in.dir.File("nolist"), 2, "cannot read the list " + in.dir.File("nolist") + ": no such file"},
         {"-d " + in.dir.Path() + " --bookmarks page x.jpg", 2, "--bookmarks needs --output"},
         {"--bookmarks chapter -o a.pdf x.jpg", 2, "unknown bookmark mode 'chapter'"},
         {"--frobnicate -o a.pdf x.jpg", 2, "unknown option '--frobnicate'"},
-        {"-o " + out, 2, "no input files"},
-        {"-d " + in.dir.File("nowhere") + " " + in.dir.File("in/b.jpg"), 2, "output folder"},
+        {"-o " + out, 2, "quorvel-cli: no inputs given: name image files or folders\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -102,14 +135,104 @@ TEST(CommandLine, InformationAndHelp) {
     EXPECT_NE(text.find("quorvel-cli "), std::string::npos);
 }
 
-TEST(CommandLine, TracesAppearOnlyWithVerbose) {
+TEST(CommandLine, TracesAppearOnlyWithVerboseEachOnItsOwnLineAfterItsFile) {
     Inputs in;
-    const std::string out = in.dir.File("v.pdf");
     std::string quiet, verbose;
-    Cli("-f -o " + ShellQuote(out) + " " + ShellQuote(in.dir.File("in/b.jpg")), &quiet);
-    Cli("-f --verbose -o " + ShellQuote(out) + " " + ShellQuote(in.dir.File("in/b.jpg")), &verbose);
-    EXPECT_EQ(quiet.find("JPGPDF!"), std::string::npos);
-    EXPECT_NE(verbose.find("JPGPDF!"), std::string::npos);
+    const std::string files = ShellQuote(in.dir.File("in/b.jpg")) + " " + ShellQuote(in.dir.File("in/A.JPEG"));
+    EXPECT_EQ(Cli("-q -d " + ShellQuote(in.dir.File("q")) + " " + files, &quiet), 0) << quiet;
+    EXPECT_EQ(Cli("-q -j 2 --verbose -d " + ShellQuote(in.dir.File("v")) + " " + files, &verbose), 0) << verbose;
+    EXPECT_EQ(quiet, "");
+    EXPECT_EQ(verbose, in.dir.File("in/b.jpg") + ": JPGPDF!\n" + in.dir.File("in/A.JPEG") + ": JPGPDF!\n");
+}
+
+TEST(CommandLine, InputListsTakeAnyNameInTheirPlaceAmongTheInputs) {
+    Inputs in;
+    // Names a shell or a line-based list would split; the list also names a folder.
+    const std::vector<std::string> odd = {in.dir.File("a b.jpg"), in.dir.File("line\nbreak.jpg"), in.dir.File("-dash.jpg")};
+    for (const std::string& name : odd) test::WriteTestJpeg(name, test::JpegSpec{});
+    std::string nulList;
+    for (const std::string& name : odd) nulList += name + '\0';
+    nulList += in.dir.File("in") + '\0';
+    test::WriteFile(in.dir.File("nul.list"), nulList);
+    test::WriteFile(in.dir.File("lines.list"), in.dir.File("a b.jpg") + "\n\n" + in.dir.File("in/b.jpg"));  // no final break
+
+    struct Case {
+        std::string arguments;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"-0 --files-from - < " + ShellQuote(in.dir.File("nul.list")), {"a b", "line\\nbreak", "-dash", "A", "b"}},
+        {"--null --files-from " + ShellQuote(in.dir.File("nul.list")) + " " + ShellQuote(in.dir.File("in/b.jpg")),
+         {"a b", "line\\nbreak", "-dash", "A", "b", "b"}},
+        {ShellQuote(in.dir.File("in/A.JPEG")) + " --files-from " + ShellQuote(in.dir.File("lines.list")), {"A", "a b", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string out = in.dir.File("list.pdf");
+        std::string text;
+        ASSERT_EQ(Cli("-q -f --bookmarks name -o " + ShellQuote(out) + " " + c.arguments, &text), 0) << text;
+        EXPECT_EQ(text, "");
+        EXPECT_TRUE(test::QpdfCheck(out));
+        EXPECT_EQ(OutlineTitles(out), c.titles);
+    }
+}
+
+TEST(CommandLine, OutputFolderIsCreatedWhenMissing) {
+    Inputs in;
+    const std::string folder = in.dir.File("new/deeper");
+    std::string text;
+    EXPECT_EQ(Cli("-d " + ShellQuote(folder) + " " + ShellQuote(in.dir.File("in")), &text), 0) << text;
+    EXPECT_NE(text.find("quorvel-cli: created the folder " + folder + "\n"), std::string::npos) << text;
+    for (const char* name : {"A.pdf", "b.pdf"}) EXPECT_TRUE(test::QpdfCheck(folder + "/" + name)) << name;
+
+    // A folder that cannot be made: its parent is a file.
+    EXPECT_EQ(Cli("-d " + ShellQuote(in.dir.File("bad.jpg/sub")) + " " + ShellQuote(in.dir.File("in")), &text), 2);
+    EXPECT_NE(text.find("quorvel-cli: cannot create the folder " + in.dir.File("bad.jpg/sub") + ": "), std::string::npos)
+        << text;
+}
+
+TEST(CommandLine, PagesOfAMultiPageFileAreBookmarkedByNameAndNumber) {
+    Inputs in;
+    std::vector<test::TiffSpec> pages(3);
+    for (unsigned k = 0; k < pages.size(); ++k) test::FillPattern(pages[k], k + 1);
+    const std::string tiff = in.dir.File("scan.tif");
+    test::WriteTiff(tiff, pages);
+    const std::string out = in.dir.File("scan.pdf");
+    std::string text;
+    // The same file given twice is numbered afresh.
+    ASSERT_EQ(Cli("-q --bookmarks name -o " + ShellQuote(out) + " " + ShellQuote(tiff) + " " +
+                      ShellQuote(in.dir.File("in/b.jpg")) + " " + ShellQuote(tiff),
+                  &text),
+              0)
+        << text;
+    EXPECT_TRUE(test::QpdfCheck(out));
+    EXPECT_EQ(OutlineTitles(out),
+              (std::vector<std::string>{"scan", "scan (2)", "scan (3)", "b", "scan", "scan (2)", "scan (3)"}));
+}
+
+// The options a text names: "-x" and "--word" where an option can stand (not inside words).
+std::set<std::string> OptionsIn(const std::string& text) {
+    std::set<std::string> options;
+    static const std::regex option("(^|[\\s*,'(|])(--?[a-z0-9][a-z0-9-]*)");
+    for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) options.insert((*it)[2]);
+    return options;
+}
+
+TEST(CommandLine, HelpManPageAndCompletionNameTheSameOptions) {
+    std::string help;
+    ASSERT_EQ(Cli("--help", &help), 0);
+    std::string optionLines;  // the option lines only: the prose around them may mention others
+    for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
+        end = help.find('\n', at);
+        const std::string line = help.substr(at, end - at);
+        if (line.starts_with("  -") || line.starts_with("      --")) optionLines += line + "\n";
+    }
+    const std::set<std::string> options = OptionsIn(optionLines);
+    ASSERT_GE(options.size(), 20u) << optionLines;
+    const std::string completion = test::ReadFile(std::string(QUORVEL_SOURCE_DIR) + "/packaging/quorvel-cli.bash");
+    const std::string words = completion.substr(completion.find("compgen -W '-"));
+    EXPECT_EQ(OptionsIn(words.substr(0, words.find("' --"))), options);
+    const std::set<std::string> manual = OptionsIn(test::ReadFile(std::string(QUORVEL_SOURCE_DIR) + "/packaging/quorvel-cli.1.scd"));
+    for (const std::string& o : options) EXPECT_TRUE(manual.count(o)) << o << " is not in the man page";
 }
 
 TEST(CommandLine, ImageExtensionsInAnyCase) {

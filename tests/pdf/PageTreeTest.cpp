@@ -209,11 +209,13 @@ TEST(Outlines, ItemsFollowTheBookmarkMode) {
     }
 }
 
-TEST(Outlines, PagesOfOneFileShareTheirTitle) {
+TEST(Outlines, PagesOfOneFileAreNumberedAfterTheFirst) {
     Built built;
-    Build(built, 3, BookmarkMode::FileName, {"/s/multi.tif", "/s/multi.tif", "/s/multi.tif"});
+    Build(built, 4, BookmarkMode::FileName, {"/s/multi.tif", "/s/multi.tif", "/s/multi.tif", "/s/other.tif"});
     const PdfFile pdf = PdfFile::Load(built.pdf);
-    EXPECT_EQ(pdf.ObjectsContaining("/Title(multi)").size(), 3u);
+    for (const char* title : {"/Title(multi)\n", "/Title(multi \\(2\\))\n", "/Title(multi \\(3\\))\n", "/Title(other)\n"}) {
+        EXPECT_EQ(pdf.ObjectsContaining(title).size(), 1u) << title;
+    }
 }
 
 TEST(Outlines, BookmarkTitleIsTheBaseNameUpToItsFirstDot) {

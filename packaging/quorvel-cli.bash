@@ -1,0 +1,43 @@
+# bash completion for quorvel-cli: options, bookmark modes, folders for -d, PDF names for -o,
+# and image files (any letter case) or folders as inputs.
+
+_quorvel_cli_files() {  # $1: extglob pattern of the files to offer; folders are always offered
+    local IFS=$'\n'
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=($(compgen -f -X "!$1" -- "$cur") $(compgen -d -- "$cur"))
+}
+
+_quorvel_cli() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    COMPREPLY=()
+    local restore_extglob
+    restore_extglob=$(shopt -p extglob)
+    shopt -s extglob
+    case $prev in
+        -o | --output)
+            _quorvel_cli_files '*.[pP][dD][fF]' ;;
+        -d | --output-dir)
+            local IFS=$'\n'
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -d -- "$cur")) ;;
+        --files-from)
+            _quorvel_cli_files '*' ;;
+        --bookmarks)
+            COMPREPLY=($(compgen -W 'none page name' -- "$cur")) ;;
+        -j | --jobs)
+            COMPREPLY=($(compgen -W "$(seq 1 "$(nproc 2>/dev/null || echo 4)")" -- "$cur")) ;;
+        --title | --subject | --author | --creator)
+            ;;
+        *)
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W '-o --output -d --output-dir --files-from -0 --null --title --subject
+                    --author --creator --bookmarks --jbig2 -j --jobs -f --force -q --quiet --verbose -h --help
+                    --version' -- "$cur"))
+            else
+                _quorvel_cli_files '*.@([tT][iI][fF]?([fF])|[jJ][pP]?([eE])[gG]|[pP][nN][gG]|[bB][mM][pP])'
+            fi ;;
+    esac
+    eval "$restore_extglob"
+}
+
+complete -F _quorvel_cli quorvel-cli

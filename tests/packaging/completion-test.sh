@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The bash completion of quorvel-cli, driven as bash drives it: options, bookmark modes, folders
+# after -d, image files of any letter case (and folders) as inputs, names with spaces kept whole.
+# Usage: completion-test.sh COMPLETION_SCRIPT
+set -uo pipefail
+source "$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir "my scans" out
+touch a.TIF b.jpeg c.txt d.Png e.pdf f.bmp.txt "my scans/x.bmp"
+failures=0
+# Completes the words given (the last one is the word being typed); prints the candidates sorted.
+complete_words() {
+  COMP_WORDS=("$@")
+  COMP_CWORD=$(($# - 1))
+  COMPREPLY=()
+  _quorvel_cli
+  printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd '|'
+}
+expect() {
+  local expected=$1; shift
+  local got
+  got=$(complete_words "$@")
+  if [[ $got != "$expected" ]]; then
+    echo "FAILED: completing '$*': got '$got', expected '$expected'" >&2
+    failures=$((failures + 1))
+  fi
+}
+expect 'a.TIF|b.jpeg|d.Png|my scans|out' quorvel-cli ''
+expect 'my scans/x.bmp' quorvel-cli 'my scans/'
+expect '--bookmarks' quorvel-cli --book
+expect '--output|--output-dir' quorvel-cli -q -o 'x.pdf' --o
+expect 'name|none' quorvel-cli --bookmarks n
+expect 'e.pdf|my scans|out' quorvel-cli -o ''
+expect 'my scans|out' quorvel-cli -d ''
+expect '' quorvel-cli --title ''
+shopt -q extglob && { echo "FAILED: extglob left on" >&2; failures=$((failures + 1)); }
+[[ $failures -eq 0 ]] && echo "completion: all cases passed"
+exit $((failures > 0))
