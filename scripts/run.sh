@@ -41,7 +41,7 @@ status=0
 build/quorvel-cli --force --title "Quorvel sample" --bookmarks name -o "$out" "$samples" || status=$?
 cat >&2 <<TEXT
 
-The images in $samples are in $out (one page each, a bookmark per file).
+The images in $samples are in $out (a page per image, bookmarks by file name).
 To convert your own files:
     build/quorvel-cli -o scans.pdf ~/scans/            all images of a folder into one PDF
     build/quorvel-cli -d pdfs photo1.jpg photo2.png    one PDF per image, into the folder pdfs

@@ -38,6 +38,11 @@ struct Inputs {
         lossless[frame + 1] = '\xC3';
         test::WriteFile(dir.File("deep.jpg"), deep);
         test::WriteFile(dir.File("lossless.jpg"), lossless);
+        // An LZW TIFF cut short inside its only strip: 30 of the 32 bytes are there.
+        const std::vector<test::IfdEntry> tags = {{256, 3, 8}, {257, 3, 4}, {258, 3, 8}, {259, 3, 5}, {262, 3, 1},
+                                                  {273, 4, test::HandMadeDataOffset(9)}, {277, 3, 1}, {278, 3, 4},
+                                                  {279, 4, 32}};
+        test::WriteFile(dir.File("cut.tif"), test::HandMadeTiff(tags, std::string(30, '\x55')));
     }
 };
 
@@ -76,6 +81,9 @@ TEST(CommandLine, ExitStatusAndReasonsTellWhatHappened) {
          in.dir.File("bad.jpg") + ": no page: not a JPEG file (it starts with 0x6e 0x6f)\n"},
         {"-f -o " + out + " " + in.dir.File("deep.jpg"), 1, "deep.jpg: no page: a 12-bit JPEG, which PDF cannot hold\n"},
         {"-f -o " + out + " " + in.dir.File("lossless.jpg"), 1, "lossless.jpg: no page: a lossless JPEG, which PDF cannot hold\n"},
+        {"-f -o " + out + " " + in.dir.File("cut.tif"), 1,
+         "cut.tif: no page: a strip of the page cannot be decoded (the file ends inside the image data: 30 of 32 bytes are "
+         "there)\n"},
         {"-f -o " + out + " " + in.dir.File("in/notes.txt"), 1, "notes.txt: no page: unsupported file type \".txt\""},
         {"-o " + out + " " + in.dir.File("in/b.jpg"), 2, out + " already exists (use --force to replace it)"},
         {"-f -o " + in.dir.File("missing/out.pdf") + " " + in.dir.File("in/b.jpg"), 2,

@@ -13,6 +13,7 @@
 #include <tiffio.h>
 
 #include "platform/Trace.h"
+#include "sources/raster/LibtiffMessages.h"
 #include "sources/raster/TiffBlockReader.h"
 #include "sources/raster/TiffDirectoryChain.h"
 #include "sources/raster/TiffSampleScale.h"
@@ -114,7 +115,7 @@ void CtImageTIF::OnLibraryMessage(bool error, const char* module, const char* te
     std::string line = error ? "libtiff error: " : "libtiff warning: ";
     if (module && *module) line += std::string(module) + ": ";
     line += text;
-    if (error) lastLibraryError_ = text;
+    if (error) lastLibraryError_ = PlainLibtiffError(text);
     line += "\n";
     trace_.Write(line);
 }
@@ -205,7 +206,7 @@ bool CtImageTIF::DecodePage(int page) {
         l.rowsPerStrip = l.height;
         if (l.height > 0) TIFFSetField(handle, TIFFTAG_ROWSPERSTRIP, l.rowsPerStrip);
     }
-    if (l.samples == 0 || l.bits == 0 || l.width == 0 || l.height == 0) return Fail("Corrupted TIFF file!");
+    if (l.samples == 0 || l.bits == 0 || l.width == 0 || l.height == 0) return Fail("the TIFF page declares no pixels");
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(handle, TIFFTAG_COMPRESSION, &compression);
     if (!TIFFIsCODECConfigured(compression)) {
@@ -271,7 +272,7 @@ bool CtImageTIF::DecodePage(int page) {
     }
 
     const std::uint64_t planeRowBytes = static_cast<std::uint64_t>(TIFFScanlineSize64(handle));
-    if (planeRowBytes == 0) return Fail("Corrupted TIFF file!");
+    if (planeRowBytes == 0) return Fail("the TIFF page declares no pixels");
     const std::string tooShort = TiffBlockReader::CheckDataCanFill(handle, l.height, l.rowsPerStrip, planeRowBytes);
     if (!tooShort.empty()) return Fail(tooShort);
 
@@ -287,19 +288,19 @@ bool CtImageTIF::DecodePage(int page) {
     yDpi = dpi[1];
     xDpiFromFile = dpiFromFile[0];
     yDpiFromFile = dpiFromFile[1];
-    if (!ApplyOrientation()) return Fail("CtImageTIF can't create image");
+    if (!ApplyOrientation()) return Fail("not enough memory for the page");
     currentPage = page;
     return true;
 }
 
 bool CtImageTIF::DecodeRgba(std::uint32_t width, std::uint32_t height) {
-    if (!Allocate(width, height, 24)) return Fail("CtImageTIF can't create image");
+    if (!Allocate(width, height, 24)) return Fail("not enough memory for the page");
     const std::size_t count = static_cast<std::size_t>(width) * height;
     std::unique_ptr<std::uint32_t[]> words(new (std::nothrow) std::uint32_t[count]);
-    if (!words) return Fail("No space for raster buffer");
+    if (!words) return Fail("not enough memory for the page");
     // The rows are read as stored; the orientation is applied afterwards, as on every route.
     TIFFSetField(handle, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    if (!TIFFReadRGBAImage(handle, width, height, words.get(), 1)) return Fail("Corrupted TIFF file!");
+    if (!TIFFReadRGBAImage(handle, width, height, words.get(), 1)) return Fail("the page cannot be decoded");
     // The words start with the bottom row, as the raster does.
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint32_t* in = words.get() + static_cast<std::size_t>(y) * width;
@@ -364,8 +365,8 @@ bool CtImageTIF::DecodeSamples(const Layout& l, Route route) {
         if (plainInteger && l.bits < 8) rampBits = l.bits;
         if (l.photometric == PHOTOMETRIC_PALETTE) rampBits = l.bits;
     }
-    if (!Allocate(l.width, l.height, depth)) return Fail("CtImageTIF can't create image");
-    if (alpha && !alphaMask.Allocate(l.width, l.height, 8)) return Fail("CtImageTIF can't create image");
+    if (!Allocate(l.width, l.height, depth)) return Fail("not enough memory for the page");
+    if (alpha && !alphaMask.Allocate(l.width, l.height, 8)) return Fail("not enough memory for the page");
     if (depth != 24) BuildPalette(l.photometric, rampBits);
     std::memset(pixels.get(), 0, header.biSizeImage);  // row padding stays deterministic
 

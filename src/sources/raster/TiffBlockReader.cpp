@@ -99,7 +99,7 @@ bool TiffBlockReader::Begin(tiff* tif, std::uint32_t width, std::uint32_t height
         tileRowSize_ = static_cast<std::uint64_t>(TIFFTileRowSize64(tif));
         tileSize = static_cast<std::uint64_t>(TIFFTileSize64(tif));
         if (tileWidth_ == 0 || tileLength == 0 || tileRowSize_ == 0 || tileSize < tileRowSize_ * tileLength) {
-            error = "Corrupted tiled TIFF file!";
+            error = "the page's tiles have an impossible size";
             return false;
         }
         tileColumns_ = (width + std::uint64_t{tileWidth_} - 1) / tileWidth_;
@@ -109,7 +109,7 @@ bool TiffBlockReader::Begin(tiff* tif, std::uint32_t width, std::uint32_t height
     const std::uint64_t pitch = std::max(rowBytes_, tileColumns_ * tileRowSize_);
     if (pitch > kMaxBlockBuffer || std::uint64_t{blockRows_} * pitch * planes > kMaxBlockBuffer ||
         tileSize > kMaxBlockBuffer) {
-        error = "CtImageTIF can't allocate memory";
+        error = "the page's strips or tiles are too large to decode (over 1 GiB)";
         return false;
     }
     pitch_ = static_cast<std::size_t>(pitch);
@@ -118,7 +118,7 @@ bool TiffBlockReader::Begin(tiff* tif, std::uint32_t width, std::uint32_t height
     tileBytes_ = static_cast<std::size_t>(tileSize);
     if (tiled_) tile_.reset(new (std::nothrow) std::uint8_t[tileBytes_]());
     if (!buffer_ || (tiled_ && !tile_)) {
-        error = "CtImageTIF can't allocate memory";
+        error = "the page's strips or tiles are too large to decode (over 1 GiB)";
         return false;
     }
     return true;
@@ -135,7 +135,7 @@ bool TiffBlockReader::Next(std::uint32_t& first, std::uint32_t& count, std::stri
             for (std::uint64_t c = 0; c < tileColumns_; ++c) {
                 const auto col = static_cast<std::uint32_t>(c * tileWidth_);
                 if (TIFFReadTile(tif_, tile_.get(), col, nextRow_, 0, plane) < 0) {
-                    error = "Corrupted tiled TIFF file!";
+                    error = "a tile of the page cannot be decoded";
                     return false;
                 }
                 const std::uint64_t byteColumn = c * tileRowSize_;
@@ -149,7 +149,7 @@ bool TiffBlockReader::Next(std::uint32_t& first, std::uint32_t& count, std::stri
             const tstrile_t index = TIFFComputeStrip(tif_, nextRow_, plane);
             // Rows are pitch_ apart in the buffer; for strips pitch_ is the row size itself.
             if (TIFFReadEncodedStrip(tif_, index, block, static_cast<tmsize_t>(nrow * rowBytes_)) < 0) {
-                error = "Corrupted TIFF file!";
+                error = "a strip of the page cannot be decoded";
                 return false;
             }
         }
