@@ -1,4 +1,5 @@
-# bash completion for quorvel-cli: options, bookmark modes, folders for -d, PDF names for -o,
+# bash completion for quorvel-cli: options, bookmark modes, page sizes and fits, folders for -d,
+# PDF names for -o,
 # and image files (any letter case) or folders as inputs.
 
 _quorvel_cli_files() {  # $1: extglob pattern of the files to offer; folders are always offered
@@ -24,15 +25,19 @@ _quorvel_cli() {
             _quorvel_cli_files '*' ;;
         --bookmarks)
             COMPREPLY=($(compgen -W 'none page name' -- "$cur")) ;;
+        --page-size)
+            COMPREPLY=($(compgen -W 'A3 A4 A5 Letter Legal' -- "$cur")) ;;
+        --fit)
+            COMPREPLY=($(compgen -W 'into fill exact shrink' -- "$cur")) ;;
         -j | --jobs)
             COMPREPLY=($(compgen -W "$(seq 1 "$(nproc 2>/dev/null || echo 4)")" -- "$cur")) ;;
-        --title | --subject | --author | --creator)
+        --title | --subject | --author | --creator | --margin | --dpi)
             ;;
         *)
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W '-o --output -d --output-dir --files-from -0 --null --title --subject
-                    --author --creator --bookmarks --jbig2 -j --jobs -f --force -q --quiet --verbose -h --help
-                    --version' -- "$cur"))
+                    --author --creator --bookmarks --jbig2 --page-size --portrait --landscape --auto-orient --fit
+                    --margin --dpi --force-dpi -j --jobs -f --force -q --quiet --verbose -h --help --version' -- "$cur"))
             else
                 _quorvel_cli_files '*.@([tT][iI][fF]?([fF])|[jJ][pP]?([eE])[gG]|[pP][nN][gG]|[bB][mM][pP])'
             fi ;;
