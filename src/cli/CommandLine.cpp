@@ -197,6 +197,31 @@ private:
     FileTrace& trace_;
 };
 
+std::string Count(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The run's last line: "wrote scans.pdf: 8 pages from 7 files (1 file gave no page)", or in
+// one-PDF-per-image mode "wrote 11 PDF files to out/ (1 input gave no page)".
+std::string SummaryLine(const RunSummary& summary, const ConversionOptions& options) {
+    const std::size_t without = summary.filesWithoutPage;
+    std::string line;
+    if (options.outputMode == OutputMode::OnePdf && summary.outputsWritten.empty()) {
+        line = "wrote no PDF";
+        if (without > 0) line += " (" + Count(without, "file", "files") + " gave no page)";
+    } else if (options.outputMode == OutputMode::OnePdf) {
+        line = "wrote " + options.outputPath + ": " + Count(summary.pagesWritten, "page", "pages") + " from " +
+               Count(summary.inputsVisited - without, "file", "files");
+        if (without > 0) line += " (" + Count(without, "file", "files") + " gave no page)";
+    } else {
+        std::string folder = options.outputFolder;
+        if (!folder.ends_with('/')) folder += '/';
+        line = "wrote " + Count(summary.outputsWritten.size(), "PDF file", "PDF files") + " to " + folder;
+        if (without > 0) line += " (" + Count(without, "input", "inputs") + " gave no page)";
+    }
+    return line;
+}
+
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "quorvel-cli: %s\nTry 'quorvel-cli --help' for more information.\n", message.c_str());
     return 2;
@@ -396,6 +421,7 @@ int RunCommandLine(int argc, char** argv) {
     line.Clear();
 
     if (reporter.outputFailed) return 2;
+    if (!quiet) std::fprintf(stderr, "quorvel-cli: %s\n", SummaryLine(job.Summary(), options).c_str());
     return reporter.filesWithoutPage > 0 ? 1 : 0;
 }
 

@@ -76,7 +76,11 @@ TEST(CommandLine, ExitStatusAndReasonsTellWhatHappened) {
         int status;
         std::string says;  // a text stderr must contain
     } cases[] = {
-        {"-o " + out + " " + in.dir.File("in/b.jpg"), 0, ""},
+        {"-o " + out + " " + in.dir.File("in/b.jpg"), 0, "quorvel-cli: wrote " + out + ": 1 page from 1 file\n"},
+        {"-f -o " + out + " " + in.dir.File("in") + " " + in.dir.File("bad.jpg") + " " + in.dir.File("deep.jpg"), 1,
+         "quorvel-cli: wrote " + out + ": 2 pages from 2 files (2 files gave no page)\n"},
+        {"-f -d " + in.dir.File("pdfs") + " " + in.dir.File("in") + " " + in.dir.File("bad.jpg"), 1,
+         "quorvel-cli: wrote 2 PDF files to " + in.dir.File("pdfs") + "/ (1 input gave no page)\n"},
         {"-f -o " + out + " " + in.dir.File("in/b.jpg") + " " + in.dir.File("bad.jpg") + " " + in.dir.File("in/notes.txt"), 1,
          in.dir.File("bad.jpg") + ": no page: not a JPEG file (it starts with 0x6e 0x6f)\n"},
         {"-f -o " + out + " " + in.dir.File("deep.jpg"), 1, "deep.jpg: no page: a 12-bit JPEG, which PDF cannot hold\n"},
@@ -189,7 +193,7 @@ TEST(CommandLine, OutputFolderIsCreatedWhenMissing) {
     const std::string folder = in.dir.File("new/deeper");
     std::string text;
     EXPECT_EQ(Cli("-d " + ShellQuote(folder) + " " + ShellQuote(in.dir.File("in")), &text), 0) << text;
-    EXPECT_NE(text.find("quorvel-cli: created the folder " + folder + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text, "quorvel-cli: created the folder " + folder + "\nquorvel-cli: wrote 2 PDF files to " + folder + "/\n");
     for (const char* name : {"A.pdf", "b.pdf"}) EXPECT_TRUE(test::QpdfCheck(folder + "/" + name)) << name;
 
     // A folder that cannot be made: its parent is a file.
