@@ -1,6 +1,7 @@
 #include "sources/PngChunks.h"
 
 #include <cstring>
+#include <vector>
 
 namespace quorvel {
 
@@ -8,7 +9,7 @@ namespace {
 
 constexpr std::int64_t kSignatureBytes = 8;
 constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFFu;  // lengths are 31-bit in PNG
-constexpr std::size_t kPiece = 1024;
+constexpr std::size_t kPiece = std::size_t{1} << 16;
 
 std::uint32_t BigEndian32(const unsigned char* bytes) {
     return (static_cast<std::uint32_t>(bytes[0]) << 24) | (static_cast<std::uint32_t>(bytes[1]) << 16) |
@@ -98,7 +99,8 @@ bool SumIdatLengths(std::FILE* file, std::uint64_t& total, std::string& error) {
 bool CopyIdatData(std::FILE* file, std::uint64_t total,
                   const std::function<void(const std::uint8_t*, std::size_t)>& sink, std::string& error) {
     std::uint64_t copied = 0;
-    std::uint8_t piece[kPiece];
+    std::vector<std::uint8_t> buffer(kPiece);
+    std::uint8_t* const piece = buffer.data();
     const bool walked = WalkPngChunks(
         file,
         [&](const PngChunk& chunk) {

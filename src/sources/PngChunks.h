@@ -27,7 +27,7 @@ bool WalkPngChunks(std::FILE* file, const std::function<bool(const PngChunk&)>& 
 // IDAT data at all.
 bool SumIdatLengths(std::FILE* file, std::uint64_t& total, std::string& error);
 
-// Hands the data of every IDAT chunk, in file order, to `sink` in pieces of at most 1,024 bytes
+// Hands the data of every IDAT chunk, in file order, to `sink` in pieces of at most 64 KiB
 // (second walk). `total` is what the first walk found; a file that no longer agrees fails.
 bool CopyIdatData(std::FILE* file, std::uint64_t total,
                   const std::function<void(const std::uint8_t*, std::size_t)>& sink, std::string& error);

@@ -2,8 +2,8 @@
 //
 // Three routes, chosen from the header:
 //  * pass-through — non-interlaced gray, RGB and palette images of up to 8 bits: the IDAT data
-//    are copied, never inflated, into a Flate stream with PNG predictors (memory use does not
-//    depend on the image size);
+//    are copied as they are into a Flate stream with PNG predictors, inflated on the way only to
+//    check them (memory use does not depend on the image size);
 //  * JPEG with mask — non-interlaced 8-bit RGB with alpha: the colour becomes a quality-90 JPEG,
 //    the alpha a Flate gray soft mask;
 //  * lossless decode — every other PNG (interlaced, 16-bit, gray with alpha, and RGB with alpha
@@ -25,6 +25,7 @@
 #include "platform/Trace.h"
 #include "sources/ByteBuffer.h"
 #include "sources/PngChunks.h"
+#include "sources/PngDataCheck.h"
 #include "sources/PngReader.h"
 #include "sources/raster/RasterEncoders.h"
 
@@ -136,10 +137,16 @@ bool WritePassThrough(PdfPage& page, const PngHeader& header, std::FILE* file) {
     out.Write(Format("/Length %ld\n/Filter\n/FlateDecode\n/DecodeParms\n<</Predictor 15\n/Columns %d\n/Colors "
                      "%d\n/BitsPerComponent %i\n>>\n>>\nstream\n",
                      L(static_cast<std::int64_t>(total)), static_cast<int>(header.width), colors, header.bitDepth));
-    if (!CopyIdatData(file, total, [&](const std::uint8_t* bytes, std::size_t count) { out.Write(bytes, count); },
-                      error)) {
-        return page.Fail(error);
-    }
+    // The data are inflated on the way through (and dropped): a stream that is damaged or holds
+    // too few rows gives no page rather than one that viewers fail on.
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(header.width) * colors * header.bitDepth + 7) / 8;
+    PngDataCheck check(rowBytes, header.height);
+    const auto sink = [&](const std::uint8_t* bytes, std::size_t count) {
+        check.Feed(bytes, count);
+        out.Write(bytes, count);
+    };
+    if (!CopyIdatData(file, total, sink, error)) return page.Fail(error);
+    if (!check.Finish()) return page.Fail(check.Error());
     out.Write("\nendstream\nendobj\n");
     out.Flush();
     return true;

@@ -285,6 +285,51 @@ std::string DamagedImageData(const std::string& png) {
     return test::JoinPngChunks(chunks);
 }
 
+// The PNG with its image data replaced by `data` (one IDAT chunk, correct CRC).
+std::string WithImageData(const std::string& png, const std::string& data) {
+    std::vector<test::PngChunkData> chunks;
+    for (const test::PngChunkData& chunk : test::SplitPngChunks(png)) {
+        if (chunk.type != "IDAT") chunks.push_back(chunk);
+        else if (chunks.back().type != "IDAT") chunks.push_back({"IDAT", data});
+    }
+    return test::JoinPngChunks(chunks);
+}
+
+std::string RandomBytes(std::size_t count) {
+    std::string bytes(count, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+std::string Deflate(const std::string& raw) {
+    uLongf size = compressBound(raw.size());
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+    out.resize(size);
+    return out;
+}
+
+// Pass-through PNGs whose zlib streams are whole and well-formed but wrong for the image: only
+// some of the rows, more rows than the image has, a bad checksum, a row with filter type 7.
+std::string PassThroughVariant(const PngSpec& spec, const std::string& what) {
+    const std::string png = test::EncodePng(spec);
+    std::string raw = test::Inflate(test::IdatData(png));
+    const std::size_t stride = raw.size() / spec.height;
+    if (what == "rows") return WithImageData(png, Deflate(raw.substr(0, 10 * stride)));
+    if (what == "extra") return WithImageData(png, Deflate(raw + raw.substr(0, stride)));
+    if (what == "filter") {
+        raw[5 * stride] = 7;
+        return WithImageData(png, Deflate(raw));
+    }
+    std::string data = test::IdatData(png);
+    data.back() = static_cast<char>(data.back() ^ 0x55);  // the last byte of the Adler-32 checksum
+    return WithImageData(png, data);
+}
+
 // The file cut a few bytes into the data of its last IDAT chunk.
 std::string CutInLastIdat(const std::string& png) {
     std::size_t at = 8, lastIdatData = 0;
@@ -307,6 +352,11 @@ TEST(PngSource, BadPngsGiveNoPageAndLeaveNothingBehind) {
     PngSpec palette = rgb;
     palette.colorType = 3;
     palette.bitDepth = 4;
+
+    PngSpec tall;
+    tall.height = 200;
+    PngSpec tallPalette = palette;
+    tallPalette.height = 200;
 
     std::string badIhdrCrc = test::EncodePng(rgb);
     badIhdrCrc[29] = static_cast<char>(badIhdrCrc[29] ^ 1);
@@ -333,6 +383,18 @@ TEST(PngSource, BadPngsGiveNoPageAndLeaveNothingBehind) {
         {"palette pass-through cut inside its last IDAT", CutInLastIdat(test::EncodePng(palette)),
          "the PNG file is truncated"},
         {"pass-through without IEND", test::JoinPngChunks(noIend), "the PNG file is truncated (it ends before"},
+        {"pass-through, random image data", WithImageData(test::EncodePng(rgb), RandomBytes(3000)),
+         "damaged PNG image data"},
+        {"pass-through holding 10 of 200 rows", PassThroughVariant(tall, "rows"),
+         "damaged PNG image data (they hold 10 of the 200 rows of the image)"},
+        {"pass-through holding a row too many", PassThroughVariant(tall, "extra"),
+         "damaged PNG image data (they hold more than the 200 rows of the image)"},
+        {"pass-through with a bad checksum", PassThroughVariant(tall, "adler"),
+         "damaged PNG image data (incorrect data check)"},
+        {"pass-through with an unknown row filter", PassThroughVariant(tall, "filter"),
+         "damaged PNG image data (row 6 has an unknown filter type)"},
+        {"palette pass-through holding 10 of 200 rows", PassThroughVariant(tallPalette, "rows"),
+         "damaged PNG image data (they hold 10 of the 200 rows"},
         {"RGB with alpha cut inside its last IDAT", CutInLastIdat(test::EncodePng(rgba)), "damaged PNG image data"},
         {"RGB with alpha, damaged data", DamagedImageData(test::EncodePng(rgba)), "damaged PNG image data"},
         {"interlaced, damaged data", DamagedImageData(test::EncodePng(interlaced)), "damaged PNG image data"},
