@@ -8,6 +8,7 @@
 #include "pdf/PdfPage.h"
 #include "platform/Trace.h"
 #include "sources/JpegErrors.h"
+#include "sources/JpegMarkerWalk.h"
 
 #include <jerror.h>
 
@@ -113,19 +114,24 @@ bool PdfPage::AddJpeg(std::FILE* file, const JpegHeader& header) {
     out.Write(Format("/Length %ld 0 R\n>>\nstream\n", static_cast<long>(length)));
     out.Flush();
 
-    // The whole file, every marker and any bytes after the end-of-image marker included.
+    // The whole file, every marker and any bytes after the end-of-image marker included. Its
+    // markers are walked on the way: a file whose structure is broken gives no page rather than
+    // one that viewers fail on.
     const long resume = std::ftell(file);
     if (std::fseek(file, 0, SEEK_SET) != 0) return Fail("cannot be read: seek failed");
     std::int64_t copied = 0;
+    JpegMarkerWalk walk;
     unsigned char piece[1024];
     for (;;) {
         const std::size_t n = std::fread(piece, 1, sizeof piece, file);
         if (n == 0) break;
+        walk.Feed(piece, n);
         out.Write(piece, n);
         copied += static_cast<std::int64_t>(n);
     }
     // A read error would leave a JPEG cut short in the PDF: no page rather than a damaged one.
     if (std::ferror(file)) return Fail("cannot be read: read error while copying");
+    if (!walk.Finish()) return Fail("damaged JPEG: " + walk.Error());
     std::fseek(file, resume, SEEK_SET);
 
     out.Flush();

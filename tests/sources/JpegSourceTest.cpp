@@ -103,7 +103,29 @@ TEST(JpegSource, BytesAfterTheEndOfImageAreCopiedToo) {
     EXPECT_EQ(pdf.Object(2), "2 0 obj " + std::to_string(jpeg.size()) + " endobj");
 }
 
+// A good JPEG's bytes damaged in ways its header does not show.
+struct DamagedJpegs {
+    std::string truncated, badScanId, segmentPastEnd;
+    DamagedJpegs() {
+        test::TempDir dir;
+        test::JpegSpec spec;
+        spec.width = 120;
+        spec.height = 90;
+        const std::string good = test::WriteTestJpeg(dir.File("good.jpg"), spec);
+        const std::string body = good.substr(0, good.size() - 2);  // without its EOI
+        truncated = good.substr(0, good.size() - 40);
+        // A second scan naming a component the frame does not have.
+        const std::size_t sos = good.find("\xFF\xDA");
+        const std::size_t sosLength = (static_cast<unsigned char>(good[sos + 2]) << 8) | static_cast<unsigned char>(good[sos + 3]);
+        std::string scan = good.substr(sos, 2 + sosLength);
+        scan[5] = 9;
+        badScanId = body + scan + std::string("\x12\x34", 2) + "\xFF\xD9";
+        segmentPastEnd = body + std::string("\xFF\xFE\x10\x00", 4) + "a comment";
+    }
+};
+
 TEST(JpegSource, FilesThatAreNotUsableJpegsGiveNoPageAndLeaveNoBytes) {
+    const DamagedJpegs damaged;
     struct Case {
         const char* name;
         std::string content;  // empty: a two-component JPEG is written instead
@@ -113,6 +135,11 @@ TEST(JpegSource, FilesThatAreNotUsableJpegsGiveNoPageAndLeaveNoBytes) {
         {"text.jpg", "this is not a JPEG file at all", "not a JPEG file"},
         {"empty.jpg", std::string(), "not a JPEG file"},
         {"missing.jpg", "-", "cannot be read"},
+        {"truncated.jpg", damaged.truncated,
+         "damaged JPEG: the JPEG data are truncated (the image data stop before the end-of-image marker)"},
+        {"scan.jpg", damaged.badScanId, "damaged JPEG: invalid component id 9 in a JPEG scan header"},
+        {"segment.jpg", damaged.segmentPastEnd,
+         "damaged JPEG: the JPEG data are truncated (a segment runs past the end of the file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
