@@ -5,6 +5,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "raster/BmpTestFiles.h"
 #include "sources/raster/BmpReader.h"
@@ -273,7 +276,8 @@ std::vector<RefusalCase> RefusalCases() {
         f.height = height;
         f.bits = 8;
         f.compression = 1;
-        f.palette = Grays(256);
+        f.palette = Grays(2);
+        f.colorsUsed = 2;
         f.pixelData = std::move(data);
         return f.Bytes();
     };
@@ -369,6 +373,69 @@ TEST(BmpReader, RleWithoutEndOfBitmapIsCompleteWhenEveryRowIsThere) {
     ASSERT_TRUE(ReadBytes(f.Bytes(), image, reason)) << reason;
     EXPECT_EQ(PixelAt(image, 1, 0), 2u);
     EXPECT_EQ(PixelAt(image, 1, 1), 1u);
+}
+
+}  // namespace
+}  // namespace quorvel::test
+
+namespace quorvel::test {
+namespace {
+
+// What ReadBmp says of `bytes` in a child process whose address space is capped at 256 MiB:
+// "ok", the refusal reason, or "crashed".
+std::string ReadWithinMemoryBound(const std::string& bytes) {
+    TempDir dir;
+    const std::string answer = dir.File("answer");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        rlimit limit{std::size_t{256} << 20, std::size_t{256} << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+        BmpImage image;
+        std::string reason;
+        const bool read = ReadBytes(bytes, image, reason);
+        if (std::FILE* out = std::fopen(answer.c_str(), "w")) {
+            std::fputs(read ? "ok" : reason.c_str(), out);
+            std::fclose(out);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "crashed";
+    return ReadFile(answer);
+}
+
+TEST(BmpReader, TinyRleFilesDeclaringHugeImagesCostLittleMemory) {
+    auto rle8 = [](std::int32_t width, std::int32_t height, std::string data) {
+        BmpFile f;
+        f.width = width;
+        f.height = height;
+        f.bits = 8;
+        f.compression = 1;
+        f.palette = Grays(2);
+        f.colorsUsed = 2;
+        f.pixelData = std::move(data);
+        return f.Bytes();
+    };
+    // 8 runs and then the end of the bitmap: the rest of the image is skipped.
+    std::string runs;
+    for (int k = 0; k < 8; ++k) runs += std::string("\xFF\x07", 2);
+    runs += std::string("\x00\x01", 2);
+    const std::string hostile = rle8(32000, 32000, runs + std::string(1080 - 54 - 8 - runs.size(), '\0'));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* answer;
+    } cases[] = {
+        {"1 KB declaring 32000 x 32000", hostile, "far too short for a BMP of 32000 x 32000 pixels"},
+        {"the same for 6000 x 6000 (36 MB, below the check)", rle8(6000, 6000, runs), "ok"},
+    };
+    EXPECT_EQ(hostile.size(), 1080u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string answer = ReadWithinMemoryBound(c.bytes);
+        EXPECT_NE(answer.find(c.answer), std::string::npos) << answer;
+    }
 }
 
 }  // namespace

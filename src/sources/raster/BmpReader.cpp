@@ -421,6 +421,11 @@ bool ReadBmp(std::FILE* file, BmpImage& image, std::string& reason) {
     image.rowBytes = static_cast<std::size_t>(rowBytes);
 
     const bool rle = layout.compression == kRle8 || layout.compression == kRle4;
+    if (rle && total > kRleUncheckedBytes && total / kRleMaxExpansion > fileSize - layout.pixelOffset) {
+        return Fail(reason, Format("the RLE data (%llu bytes) are far too short for a BMP of %lu x %lu pixels",
+                                   static_cast<unsigned long long>(fileSize - layout.pixelOffset),
+                                   static_cast<unsigned long>(layout.width), static_cast<unsigned long>(layout.height)));
+    }
     if (!rle) {
         std::uint64_t stride = 0;
         std::uint64_t fileRowBytes = 0;

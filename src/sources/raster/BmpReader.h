@@ -17,8 +17,8 @@
 // Refused, with a reason and nothing allocated past the header: embedded JPEG or PNG, OS/2
 // Huffman and RLE24 coding, 2- and 64-bit pixels and other bit counts, unknown header sizes,
 // zero or negative widths, zero heights, bit masks that are empty, split or overlapping, RLE on
-// top-down images or RLE data that runs outside the image, images whose decoded buffer would
-// exceed kMaxImageBytes, and files shorter than their rows. Every size and offset is checked
+// top-down images or RLE data that runs outside the image, RLE data far too short for the image
+// (below), images whose decoded buffer would exceed kMaxImageBytes, and files shorter than their rows. Every size and offset is checked
 // against the file before it is used, so nothing is read past the end of the file and no
 // allocation size can overflow. Rows are read in large blocks.
 #include <cstddef>
@@ -51,6 +51,14 @@ struct BmpImage {
 // Largest decoded pixel buffer the reader allocates (1 GiB: a 24-bit image of about
 // 18,000 x 18,000 pixels).
 inline constexpr std::size_t kMaxImageBytes = std::size_t{1} << 30;
+
+// RLE data describe at most 255 pixels in two bytes (a 127.5 : 1 expansion for 8-bit pixels)
+// unless they skip pixels with delta or end-of-bitmap codes. An RLE image whose decoded buffer
+// would exceed kRleUncheckedBytes and kRleMaxExpansion times the bytes of RLE data in the file is
+// refused before the buffer is allocated: a file of a few hundred bytes that declares a huge
+// mostly skipped image costs no more than that buffer.
+inline constexpr std::uint64_t kRleUncheckedBytes = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kRleMaxExpansion = 256;
 
 // Reads the BMP in `file` (open for reading; read from its start). On failure returns false
 // with `reason` saying why in a few words ("4-bit BMP images with RLE8 coding are not valid").
