@@ -56,11 +56,15 @@ void PngDataCheck::Feed(const std::uint8_t* bytes, std::size_t count) {
         const std::size_t slice = count > (std::size_t{1} << 30) ? (std::size_t{1} << 30) : count;
         state.next_in = const_cast<std::uint8_t*>(bytes);
         state.avail_in = static_cast<std::uint32_t>(slice);
-        while (state.avail_in > 0 && !failed_ && !ended_) {
+        // The inflater may take in more than it gives out in one call: it is called again as long
+        // as it has input left or filled the whole scratch buffer.
+        bool full = false;
+        while ((state.avail_in > 0 || full) && !failed_ && !ended_) {
             state.next_out = scratch_.get();
             state.avail_out = static_cast<std::uint32_t>(kScratch);
             const int result = isal_inflate(&state);
             Inspect(scratch_.get(), kScratch - state.avail_out);
+            full = state.avail_out == 0;
             if (result < 0) {
                 Fail(result == ISAL_INCORRECT_CHECKSUM ? "damaged PNG image data (incorrect data check)"
                      : result == ISAL_INVALID_WRAPPER || result == ISAL_UNSUPPORTED_METHOD

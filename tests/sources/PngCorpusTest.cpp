@@ -66,14 +66,14 @@ TEST(PngCorpus, EveryValidFileGivesAPageThatLooksLikeItsImage) {
 
 TEST(PngCorpus, DamagedFilesDoWhatTheTableSays) {
     // reason: what the file gets instead of a page; "" when it gets a page. The pass-through route
-    // copies image data without inflating it, so damage inside the IDAT data of such a file (a
-    // wrong CRC or Adler-32, palette indices beyond the palette) reaches the viewer, which copes.
+    // copies image data after inflating them only to check them: a wrong Adler-32 gives no page,
+    // while a wrong chunk CRC or palette indices beyond the palette reach the viewer, which copes.
     struct Case {
         const char* file;
         const char* reason;
     } cases[] = {
         {"libpng-bad_iCCP.png", "not a readable PNG file (libpng: IHDR: CRC error)"},
-        {"libpng-badadler.png", ""},
+        {"libpng-badadler.png", "damaged PNG image data (incorrect data check)"},
         {"libpng-badcrc.png", ""},
         {"libpng-empty_ancillary_chunks.png", ""},
         {"libpng-huge_IDAT.png", "the PNG file is truncated (chunk \"IDAT\" runs past the end of the file)"},
