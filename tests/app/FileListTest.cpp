@@ -16,6 +16,7 @@
 #include "app/FileListCommands.h"
 #include "app/ImageFileFilter.h"
 #include "app/PreviewPane.h"
+#include "app/controls/FileListDelegate.h"
 #include "raster/TiffFixtures.h"
 #include "support/TestSupport.h"
 
@@ -97,16 +98,13 @@ TEST_F(FileListTest, TheFolderIsElidedInTheMiddle) {
     List().AddFile(File(deep + "/a.jpg"));
     QStyleOptionViewItem option;
     const QModelIndex index = List().model()->index(0, app::CListCtrlEx::FolderColumn);
-    auto* delegate = List().itemDelegateForIndex(index);
+    auto* delegate = qobject_cast<app::FileListDelegate*>(List().itemDelegateForIndex(index));
     ASSERT_NE(delegate, nullptr);
     // The option the delegate draws with.
-    struct Probe : QStyledItemDelegate {
-        using QStyledItemDelegate::initStyleOption;
-    };
-    static_cast<Probe*>(static_cast<QStyledItemDelegate*>(delegate))->initStyleOption(&option, index);
+    delegate->initStyleOption(&option, index);
     EXPECT_EQ(option.textElideMode, Qt::ElideMiddle);
     const QModelIndex name = List().model()->index(0, app::CListCtrlEx::NameColumn);
-    static_cast<Probe*>(static_cast<QStyledItemDelegate*>(delegate))->initStyleOption(&option, name);
+    delegate->initStyleOption(&option, name);
     EXPECT_EQ(option.textElideMode, Qt::ElideRight);
 }
 
@@ -305,12 +303,16 @@ TEST_F(FileListTest, TheContextMenuOffersTheListCommands) {
     List().SelectRow(0, true);
     menu.reset(dialog->ListCommands()->CreateMenu(dialog.get()));
     for (QAction* action : menu->actions()) {
-        if (action->text() == "Move to &Top" || action->text() == "Move &Up") EXPECT_FALSE(action->isEnabled());
+        if (action->text() == "Move to &Top" || action->text() == "Move &Up") {
+            EXPECT_FALSE(action->isEnabled());
+        }
     }
     List().clearSelection();
     menu.reset(dialog->ListCommands()->CreateMenu(dialog.get()));
     for (QAction* action : menu->actions()) {
-        if (!action->isSeparator()) EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        if (!action->isSeparator()) {
+            EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        }
     }
 }
 

@@ -13,8 +13,7 @@ public:
     FileListDelegate(int middleColumn, int markRole, QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-protected:
+    // Public so the drawing options of a cell can be checked.
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
