@@ -1,39 +1,21 @@
 // Routes an input file to its image source by the file name's extension (any letter case; the
 // long forms .jpeg and .tiff too) and adds the pages the source completes.
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
+#include "pdf/ImageFileTypes.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPage.h"
 #include "platform/Reporter.h"
 
 namespace quorvel {
 
-namespace {
-
-// The extension of the file name (text from its last "." on), lower-cased; empty when the file
-// name has none. A dot in a folder name is not an extension.
-std::string LowerExtension(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || dot < nameStart) return {};
-    std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
-}  // namespace
-
 bool PdfDocument::AddImageFile(const std::string& path) {
     failureReason_.clear();
     fileFirstBookmark_ = bookmarks_.size();
     const std::int32_t before = imageCount_;
-    const std::string ext = LowerExtension(path);
+    const std::string ext = ImageExtensionOf(path);
     bool result = false;
     // Only regular files are read: opening a pipe or a device could block the run forever.
     struct stat status {};
