@@ -381,15 +381,17 @@ TEST(BmpReader, RleWithoutEndOfBitmapIsCompleteWhenEveryRowIsThere) {
 namespace quorvel::test {
 namespace {
 
-// What ReadBmp says of `bytes` in a child process whose address space is capped at 256 MiB:
-// "ok", the refusal reason, or "crashed".
+// What ReadBmp says of `bytes` in a child process whose address space is capped at 256 MiB
+// (not capped under AddressSanitizer): "ok", the refusal reason, or "crashed".
 std::string ReadWithinMemoryBound(const std::string& bytes) {
     TempDir dir;
     const std::string answer = dir.File("answer");
     const pid_t child = ::fork();
     if (child == 0) {
-        rlimit limit{std::size_t{256} << 20, std::size_t{256} << 20};
-        ::setrlimit(RLIMIT_AS, &limit);
+        if (!kAddressSanitizer) {
+            rlimit limit{std::size_t{256} << 20, std::size_t{256} << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
         BmpImage image;
         std::string reason;
         const bool read = ReadBytes(bytes, image, reason);

@@ -528,18 +528,6 @@ TEST(TiffPicture, APageThatCannotBeDecodedCostsOnlyItself) {
     EXPECT_EQ(test::PdfPageCount(dir.File("out.pdf")), 2);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // The process's address space now, in bytes (VmSize).
 std::uint64_t AddressSpaceInUse() {
     const std::string status = test::ReadFile("/proc/self/status");
@@ -548,7 +536,7 @@ std::uint64_t AddressSpaceInUse() {
 }
 
 TEST(TiffPicture, ATinyFileDeclaringAHugePageIsRefusedWithoutTheMemory) {
-    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves address space of its own";
+    if (test::kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves address space of its own";
     using test::IfdEntry;
     const std::uint32_t at = test::HandMadeDataOffset(9);
     auto page = [&](std::uint32_t side, std::uint16_t bits, std::uint16_t compression, std::uint32_t byteCount) {

@@ -516,9 +516,7 @@ std::string FlatRgbaPng(std::uint32_t width, std::uint32_t height) {
 }
 
 TEST(PngSource, RunningOutOfMemoryEndsTheImageNotTheRun) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "an address-space limit does not work with AddressSanitizer";
-#endif
+    if (test::kAddressSanitizer) GTEST_SKIP() << "an address-space limit does not work with AddressSanitizer";
     // 6000 x 6000 with alpha needs over 100 MiB for its colour alone; the address space of the
     // converter is limited to about 100 MiB (it needs less than 20 for itself).
     test::TempDir dir;
