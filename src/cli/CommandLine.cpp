@@ -15,6 +15,8 @@
 #include "cli/LayoutArguments.h"
 #include "cli/PathList.h"
 #include "job/ConversionJob.h"
+#include "pdf/PdfDocument.h"
+#include "pdf/TemporaryFiles.h"
 #include "platform/FileList.h"
 #include "platform/ProgressSink.h"
 #include "platform/Reporter.h"
@@ -33,7 +35,7 @@ constexpr const char* kUsage =
     "name order.\n"
     "\n"
     "Output (exactly one):\n"
-    "  -o, --output FILE       all inputs into one PDF\n"
+    "  -o, --output FILE       all inputs into one PDF (\"-\": to standard output)\n"
     "  -d, --output-dir DIR    one PDF per input, named after the input (page.01.tif -> page.01.pdf);\n"
     "                          DIR is created when it does not exist\n"
     "\n"
@@ -336,6 +338,8 @@ int RunCommandLine(int argc, char** argv) {
     if (nulSeparated && !listGiven) return UsageError("-0 needs --files-from");
     if (bookmarksGiven && !outputDir.empty()) return UsageError("--bookmarks needs --output");
     if (std::string error; !layout.Finish(options.pageLayout, error)) return UsageError(error);
+    const bool toStdout = output == PdfDocument::kStandardOutput;
+    if (toStdout && ::isatty(STDOUT_FILENO)) return UsageError("-o - sends the PDF to standard output, which is a terminal");
 
     if (!outputDir.empty()) {
         std::error_code error;
@@ -384,7 +388,7 @@ int RunCommandLine(int argc, char** argv) {
 
     if (!force) {
         std::vector<std::string> targets;
-        if (!output.empty()) targets.push_back(output);
+        if (!output.empty() && !toStdout) targets.push_back(output);
         else for (const std::string& f : files) targets.push_back(ConversionJob::PerImageOutputPath(outputDir, f));
         for (const std::string& target : targets) {
             std::error_code error;
@@ -407,6 +411,8 @@ int RunCommandLine(int argc, char** argv) {
         if (!quiet) std::fprintf(stderr, "quorvel-cli: created the folder %s\n", outputDir.c_str());
     }
 
+    // An interrupted run removes its temporary files and ends with the signal's usual status.
+    TemporaryFiles::RemoveOnTerminatingSignals();
     ProgressLine line(!quiet && ::isatty(STDERR_FILENO));
     CliReporter reporter(line);
     FileTrace fileTrace(line);

@@ -1,6 +1,8 @@
 #include "pdf/PdfDocument.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include "pdf/PdfFormat.h"
+#include "pdf/TemporaryFiles.h"
 #include "platform/Reporter.h"
 #include "platform/Trace.h"
 
@@ -17,13 +20,48 @@ namespace quorvel {
 
 namespace {
 
+// Follows `path` through symbolic links to the file they finally name (which need not exist
+// yet): the PDF is written there, and the links stay links. False with errno set (ELOOP for a
+// cycle) when a link cannot be read.
+bool ResolveLinks(const std::string& path, std::string& resolved) {
+    resolved = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat status {};
+        if (::lstat(resolved.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
+        std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+        const ssize_t length = ::readlink(resolved.c_str(), target.data(), target.size());
+        if (length < 0) return false;
+        target.resize(static_cast<std::size_t>(length));
+        const std::size_t slash = resolved.find_last_of('/');
+        if (target.empty() || target[0] == '/' || slash == std::string::npos) {
+            resolved = target;
+        } else {
+            resolved = resolved.substr(0, slash + 1) + target;
+        }
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// Why an existing output of this kind is refused; empty for a regular file (or none).
+std::string RefusedKind(const struct stat& status) {
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return ": it is a device, not a regular file";
+    if (S_ISFIFO(status.st_mode)) return ": it is a FIFO, not a regular file";
+    if (S_ISSOCK(status.st_mode)) return ": it is a socket, not a regular file";
+    return {};
+}
+
 // Creates a new, unused file beside `target` (same folder, so the final rename is atomic) with
 // the permissions a plain create would give; an existing target's mode is kept. Returns the
-// open file and its name, or null when the target cannot be created.
-std::FILE* CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
+// open file and its name, or null when the target cannot be created (`why` then may say why).
+// The temporary is registered for removal should a signal end the program.
+std::FILE* CreateTemporaryBeside(const std::string& target, std::string& tempPath, int& slot, std::string& why) {
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) return nullptr;
+    if (exists) {
+        why = RefusedKind(existing);
+        if (!why.empty() || S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0) return nullptr;
+    }
 
     const std::size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -37,8 +75,12 @@ std::FILE* CreateTemporaryBeside(const std::string& target, std::string& tempPat
         std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
                       static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
         tempPath = folder + "." + name + suffix;
+        // Registered before it exists: a signal between the two finds nothing to remove.
+        slot = TemporaryFiles::Register(tempPath);
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
+            TemporaryFiles::Release(slot);
+            slot = -1;
             if (errno == EEXIST) continue;
             return nullptr;
         }
@@ -47,11 +89,49 @@ std::FILE* CreateTemporaryBeside(const std::string& target, std::string& tempPat
         if (!file) {
             ::close(fd);
             ::unlink(tempPath.c_str());
+            TemporaryFiles::Release(slot);
+            slot = -1;
             return nullptr;
         }
         return file;
     }
     return nullptr;
+}
+
+// A nameless file for a document bound for standard output: it is copied there only once it is
+// complete, so a page that fails half-way can still be taken back, and a run with no page sends
+// nothing. It disappears by itself when closed, whatever ends the program.
+std::FILE* CreateAnonymousTemporary() {
+    const char* folder = std::getenv("TMPDIR");
+    if (!folder || !*folder) folder = "/tmp";
+    int fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::string name = std::string(folder) + "/.quorvel-stdout.XXXXXX";
+        fd = ::mkstemp(name.data());
+        if (fd < 0) return nullptr;
+        ::unlink(name.c_str());
+    }
+    std::FILE* file = ::fdopen(fd, "w+b");
+    if (!file) ::close(fd);
+    return file;
+}
+
+// Copies the whole of `file` to standard output. False when a read or write fails.
+bool CopyToStandardOutput(std::FILE* file) {
+    if (std::fflush(file) != 0 || ::lseek(fileno(file), 0, SEEK_SET) != 0) return false;
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (;;) {
+        const ssize_t n = ::read(fileno(file), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(STDOUT_FILENO, buffer.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            done += w;
+        }
+    }
 }
 
 // Decodes UTF-8 into code points; a byte that does not start a valid sequence is taken as
@@ -87,10 +167,16 @@ std::vector<char32_t> DecodeUtf8(const std::string& text) {
 
 PdfDocument::PdfDocument(const std::string& path, bool ccittForBilevel, Reporter& reporter, Trace& trace)
     : ccittForBilevel_(ccittForBilevel), path_(path), reporter_(reporter), trace_(trace) {
-    file_ = CreateTemporaryBeside(path, tempPath_);
+    std::string why;
+    if (path == kStandardOutput) {
+        toStandardOutput_ = true;
+        file_ = CreateAnonymousTemporary();
+    } else if (ResolveLinks(path, target_)) {
+        file_ = CreateTemporaryBeside(target_, tempPath_, tempSlot_, why);
+    }
     if (!file_) {
         tempPath_.clear();
-        reporter_.ShowError("Cannot create file " + path, "Error");
+        reporter_.ShowError("Cannot create file " + path + why, "Error");
         opened_ = false;
         return;
     }
@@ -113,6 +199,8 @@ void PdfDocument::Discard() {
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
     }
+    TemporaryFiles::Release(tempSlot_);
+    tempSlot_ = -1;
 }
 
 void PdfDocument::Printf(const char* format, ...) {
@@ -268,16 +356,18 @@ bool PdfDocument::Commit() {
     stream_->Flush();
     bool ok = !stream_->Failed();
     stream_.reset();
+    if (ok && toStandardOutput_) ok = CopyToStandardOutput(file_);
     if (std::fclose(file_) != 0) ok = false;
     file_ = nullptr;
-    if (ok && std::rename(tempPath_.c_str(), path_.c_str()) != 0) ok = false;
+    if (ok && !toStandardOutput_ && std::rename(tempPath_.c_str(), target_.c_str()) != 0) ok = false;
+    if (!ok && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+    TemporaryFiles::Release(tempSlot_);
+    tempSlot_ = -1;
     if (!ok) {
-        ::unlink(tempPath_.c_str());
-        tempPath_.clear();
         reporter_.ShowError("Cannot write file " + path_, "Error");
         return false;
     }
-    tempPath_.clear();
     return true;
 }
 

@@ -2,7 +2,12 @@
 // One output PDF while it is being written, front to back in one pass.
 //
 // The constructor creates the file (a fresh temporary beside the target, renamed over it only by
-// a successful Finish, so an existing file survives every failure) and writes the header. The
+// a successful Finish, so an existing file survives every failure) and writes the header. A
+// target that is a symbolic link is written through: the temporary goes beside the file the link
+// finally names and replaces that file, and the link stays. A target that exists and is not a
+// regular file (a device, a FIFO, a socket, a folder) is refused. The path kStandardOutput ("-")
+// sends the finished document to standard output instead (through a nameless temporary, so
+// nothing is sent for a document that is discarded). The
 // job sets the information strings and the bookmark mode, adds input files with AddImageFile,
 // then calls Finish, which writes the Info dictionary, the page tree with Catalog and outlines,
 // the cross-reference table and the trailer. A document that is destroyed unfinished leaves
@@ -33,6 +38,9 @@ class Trace;
 
 class PdfDocument {
 public:
+    // The output path that means standard output.
+    static constexpr const char* kStandardOutput = "-";
+
     PdfDocument(const std::string& path, bool ccittForBilevel, Reporter& reporter, Trace& trace);
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
@@ -148,7 +156,10 @@ private:
     bool opened_ = false;
 
     std::string path_;
+    std::string target_;     // path_ with its symbolic links followed
     std::string tempPath_;
+    int tempSlot_ = -1;      // the temporary's entry among the files a signal removes
+    bool toStandardOutput_ = false;
     Reporter& reporter_;
     Trace& trace_;
     std::string failureReason_;
