@@ -50,6 +50,8 @@ constexpr const char* kUsage =
     "      --creator TEXT\n"
     "      --bookmarks MODE    none (default), page or name; only with --output\n"
     "      --jbig2             bilevel images as JBIG2 instead of CCITT Group 4\n"
+    "      --verify            decode every JPEG in full before copying it, and refuse one whose\n"
+    "                          data are corrupt (slower; its markers are always checked)\n"
     "  -j, --jobs N            with --output-dir, convert N files at once (default: the number of\n"
     "                          processors); the files written are the same as with -j 1\n"
     "  -f, --force             replace existing output files\n"
@@ -301,6 +303,8 @@ int RunCommandLine(int argc, char** argv) {
             bookmarksGiven = options.bookmarkMode != BookmarkMode::None;
         } else if (arg == "--jbig2") {
             options.useJbig2 = true;
+        } else if (arg == "--verify") {
+            options.verifyJpeg = true;
         } else if (arg == "-j" || arg == "--jobs") {
             std::string count;
             if (!value(count)) return UsageError(arg + " needs a number");
@@ -388,8 +392,11 @@ int RunCommandLine(int argc, char** argv) {
 
     if (!force) {
         std::vector<std::string> targets;
-        if (!output.empty() && !toStdout) targets.push_back(output);
-        else for (const std::string& f : files) targets.push_back(ConversionJob::PerImageOutputPath(outputDir, f));
+        if (!outputDir.empty()) {
+            for (const std::string& f : files) targets.push_back(ConversionJob::PerImageOutputPath(outputDir, f));
+        } else if (!toStdout) {
+            targets.push_back(output);
+        }
         for (const std::string& target : targets) {
             std::error_code error;
             if (fs::exists(target, error)) {

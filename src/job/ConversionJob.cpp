@@ -23,6 +23,7 @@ void CopyDocumentOptions(const ConversionOptions& options, PdfDocument& document
     if (!options.author.empty()) document.author = options.author;
     if (!options.creator.empty()) document.creator = options.creator;
     document.pageLayout = options.pageLayout;
+    document.verifyJpeg = options.verifyJpeg;
 }
 
 }  // namespace

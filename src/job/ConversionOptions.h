@@ -15,6 +15,7 @@ struct ConversionOptions {
     std::string outputPath;    // the single PDF of OnePdf
     std::string outputFolder;  // the folder of PdfPerImage, taken as typed
     bool useJbig2 = false;     // bilevel pages as JBIG2 instead of CCITT Group 4
+    bool verifyJpeg = false;   // decode each JPEG in full before copying it (PdfDocument::verifyJpeg)
     BookmarkMode bookmarkMode = BookmarkMode::None;  // OnePdf only
     std::string title;
     std::string subject;

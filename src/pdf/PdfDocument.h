@@ -60,6 +60,9 @@ public:
     std::function<void(int pageIndex, int pageCount)> onPage;
     // When it becomes true, a multi-page file ends after the page being written.
     const std::atomic<bool>* stopFlag = nullptr;
+    // JPEGs are decoded in full before they are copied, and refused if libjpeg finds their data
+    // corrupt (the marker walk that every copy gets does not look at the pixels). Slower.
+    bool verifyJpeg = false;
 
     // Adds every page of one input file; the route is chosen by the file name's extension.
     // True when the file gave at least one page, or (multi-page files) when it could be opened.

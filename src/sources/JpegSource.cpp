@@ -41,7 +41,47 @@ bool ReadHeaderWithLibjpeg(std::FILE* file, JpegHeader& header, char* message, i
     return true;
 }
 
+// Decodes every scan of the file into one reused row: false with libjpeg's message when the
+// library fails or warns (corrupt or missing data, which it would otherwise paper over).
+bool DecodeWithLibjpeg(std::FILE* file, char* message) {
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager errors;
+    cinfo.err = InstallJpegErrorManager(errors);
+    if (setjmp(errors.jump)) {
+        std::memcpy(message, errors.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.dct_method = JDCT_IFAST;
+    cinfo.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&cinfo);
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                 cinfo.output_width * cinfo.output_components, 1);
+    while (cinfo.output_scanline < cinfo.output_height && cinfo.err->num_warnings == 0) {
+        jpeg_read_scanlines(&cinfo, row, 1);
+    }
+    if (cinfo.err->num_warnings == 0) jpeg_finish_decompress(&cinfo);
+    const bool ok = cinfo.err->num_warnings == 0;
+    if (!ok) (*cinfo.err->format_message)(reinterpret_cast<j_common_ptr>(&cinfo), message);
+    jpeg_destroy_decompress(&cinfo);
+    return ok;
+}
+
 }  // namespace
+
+bool DecodeJpeg(std::FILE* file, std::string& error) {
+    char message[JMSG_LENGTH_MAX] = {};
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+        error = "seek failed";
+        return false;
+    }
+    const bool ok = DecodeWithLibjpeg(file, message);
+    if (!ok) error = message;
+    return ok;
+}
 
 bool ReadJpegHeader(std::FILE* file, JpegHeader& header, std::string& error) {
     char message[JMSG_LENGTH_MAX] = {};
@@ -82,6 +122,8 @@ bool PdfDocument::AddJpegFile(const std::string& path) {
     bool added = false;
     if (!ReadJpegHeader(file, header, error)) {
         Fail(error);
+    } else if (verifyJpeg && !DecodeJpeg(file, error)) {
+        Fail("damaged JPEG: the full decode check failed (" + error + ")");
     } else {
         added = TryAddPage(path, [&](PdfPage& page) { return page.AddJpeg(file, header); });
     }

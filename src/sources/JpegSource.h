@@ -24,4 +24,8 @@ bool ReadJpegHeader(std::FILE* file, JpegHeader& header, std::string& error);
 // (whatever the density unit says), else 0, no usable resolution.
 double JpegDpi(std::uint16_t density);
 
+// Decodes the whole open JPEG file (from its start) and drops the pixels: false, with libjpeg's
+// message in `error`, when the library fails or warns of corrupt data. The optional full check.
+bool DecodeJpeg(std::FILE* file, std::string& error);
+
 }  // namespace quorvel

@@ -124,6 +124,39 @@ struct DamagedJpegs {
     }
 };
 
+// Image data garbled in the middle, markers intact: the walk cannot see it, the decode check can.
+TEST(JpegSource, TheFullDecodeCheckRefusesGarbledImageDataThatTheWalkLetsThrough) {
+    test::TempDir dir;
+    test::JpegSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    std::string bytes = test::WriteTestJpeg(dir.File("good.jpg"), spec);
+    const std::size_t sos = bytes.find("\xFF\xDA");
+    const std::size_t data = sos + 2 + ((static_cast<unsigned char>(bytes[sos + 2]) << 8) | static_cast<unsigned char>(bytes[sos + 3]));
+    for (std::size_t i = data + (bytes.size() - data) / 3; i < data + (bytes.size() - data) / 3 + 40; ++i) bytes[i] = 0x00;
+    test::WriteFile(dir.File("garbled.jpg"), bytes);
+    for (bool verify : {false, true}) {
+        SCOPED_TRACE(verify ? "with the decode check" : "without it");
+        RecordingReporter reporter;
+        {
+            PdfDocument document(dir.File("out.pdf"), true, reporter, SilentTrace());
+            document.verifyJpeg = verify;
+            document.AddImageFile(dir.File("garbled.jpg"));
+            document.AddImageFile(dir.File("good.jpg"));
+            ASSERT_TRUE(document.Finish());
+        }
+        EXPECT_TRUE(test::QpdfCheck(dir.File("out.pdf")));
+        EXPECT_EQ(test::PdfPageCount(dir.File("out.pdf")), verify ? 1 : 2);
+        if (verify) {
+            ASSERT_EQ(reporter.skipped.size(), 1u);
+            EXPECT_NE(reporter.skipped[0].find("garbled.jpg: damaged JPEG: the full decode check failed (Corrupt JPEG data"),
+                      std::string::npos) << reporter.skipped[0];
+        } else {
+            EXPECT_TRUE(reporter.skipped.empty());
+        }
+    }
+}
+
 TEST(JpegSource, FilesThatAreNotUsableJpegsGiveNoPageAndLeaveNoBytes) {
     const DamagedJpegs damaged;
     struct Case {
