@@ -15,6 +15,7 @@
 #include "cli/LayoutArguments.h"
 #include "cli/PathList.h"
 #include "job/ConversionJob.h"
+#include "job/OutputPlan.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/TemporaryFiles.h"
 #include "platform/FileList.h"
@@ -210,11 +211,10 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 std::string SummaryLine(const RunSummary& summary, const ConversionOptions& options) {
     const std::size_t without = summary.filesWithoutPage;
     std::string line;
-    if (options.outputMode == OutputMode::OnePdf && summary.outputsWritten.empty()) {
-        line = "wrote no PDF";
-        if (without > 0) line += " (" + Count(without, "file", "files") + " gave no page)";
-    } else if (options.outputMode == OutputMode::OnePdf) {
-        line = "wrote " + options.outputPath + ": " + Count(summary.pagesWritten, "page", "pages") + " from " +
+    if (options.outputMode == OutputMode::OnePdf) {
+        const std::string target =
+            options.outputPath == PdfDocument::kStandardOutput ? std::string("the PDF to standard output") : options.outputPath;
+        line = "wrote " + target + ": " + Count(summary.pagesWritten, "page", "pages") + " from " +
                Count(summary.inputsVisited - without, "file", "files");
         if (without > 0) line += " (" + Count(without, "file", "files") + " gave no page)";
     } else {
@@ -390,13 +390,15 @@ int RunCommandLine(int argc, char** argv) {
         options.outputFolder = outputDir;
     }
 
+    std::vector<std::string> targets;
+    if (!outputDir.empty()) targets = OutputPlan::PerImageOutputs(outputDir, files);
+    else if (!toStdout) targets.push_back(output);
+    // An output that is one of the inputs would destroy the picture it is made from.
+    std::string clash, input;
+    if (OutputPlan::FindOutputThatIsAnInput(targets, files, clash, input)) {
+        return UsageError("the output " + clash + " is the input file " + input + "; choose another output");
+    }
     if (!force) {
-        std::vector<std::string> targets;
-        if (!outputDir.empty()) {
-            for (const std::string& f : files) targets.push_back(ConversionJob::PerImageOutputPath(outputDir, f));
-        } else if (!toStdout) {
-            targets.push_back(output);
-        }
         for (const std::string& target : targets) {
             std::error_code error;
             if (fs::exists(target, error)) {
@@ -434,7 +436,14 @@ int RunCommandLine(int argc, char** argv) {
     line.Clear();
 
     if (reporter.outputFailed) return 2;
-    if (!quiet) std::fprintf(stderr, "quorvel-cli: %s\n", SummaryLine(job.Summary(), options).c_str());
+    const RunSummary summary = job.Summary();
+    if (options.outputMode == OutputMode::OnePdf && summary.outputsWritten.empty() && summary.pagesWritten == 0) {
+        // Said even with -q: the run failed to give what was asked for.
+        const std::string where = toStdout ? "nothing was sent to standard output" : output + " was not written";
+        std::fprintf(stderr, "quorvel-cli: no page was converted: no PDF written (%s)\n", where.c_str());
+        return 1;
+    }
+    if (!quiet) std::fprintf(stderr, "quorvel-cli: %s\n", SummaryLine(summary, options).c_str());
     return reporter.filesWithoutPage > 0 ? 1 : 0;
 }
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "job/OutputPlan.h"
 #include "pdf/PdfDocument.h"
 #include "platform/FileList.h"
 #include "platform/ProgressSink.h"
@@ -24,6 +24,10 @@ void CopyDocumentOptions(const ConversionOptions& options, PdfDocument& document
     if (!options.creator.empty()) document.creator = options.creator;
     document.pageLayout = options.pageLayout;
     document.verifyJpeg = options.verifyJpeg;
+}
+
+std::string SameFileMessage(const std::string& output, const std::string& input) {
+    return "Cannot create file " + output + ": it is the input file " + input;
 }
 
 }  // namespace
@@ -63,11 +67,7 @@ private:
 };
 
 std::string ConversionJob::PerImageOutputPath(const std::string& folder, const std::string& input) {
-    const std::size_t slash = input.find_last_of('/');
-    std::string base = slash == std::string::npos ? input : input.substr(slash + 1);
-    const std::size_t dot = base.find_last_of('.');
-    if (dot != std::string::npos) base.erase(dot);
-    return folder + "/" + base + ".pdf";
+    return OutputPlan::Namer(folder).Next(input);
 }
 
 bool ConversionJob::Run(const ConversionOptions& options, FileList& files, ProgressSink& progress) {
@@ -79,7 +79,7 @@ bool ConversionJob::Run(const ConversionOptions& options, FileList& files, Progr
     if (options.outputMode == OutputMode::OnePdf) {
         result = RunOnePdf(options, files, progress, reporter);
     } else {
-        RunPdfPerImage(options, files, progress, reporter);
+        result = RunPdfPerImage(options, files, progress, reporter);
     }
     summary_.stopped = stop_;
     return result;
@@ -94,12 +94,27 @@ bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files,
     CopyDocumentOptions(options, document);
     std::size_t i = 0;
     document.onPage = [&](int page, int pages) { progress.PageProgress(i, page, pages); };
+    const bool toStandardOutput = options.outputPath == PdfDocument::kStandardOutput;
     for (; i < files.Count() && !stop_; ++i) {
-        document.AddImageFile(files.At(i));
+        const std::string input = files.At(i);
+        // The PDF replaces its target only at the end: an input that is that very file is still
+        // intact here, and the run stops before it is lost.
+        if (!toStandardOutput && !OutputPlan::InputThatIs(options.outputPath, {input}).empty()) {
+            document.Discard();
+            progress.SetPosition(0);
+            reporter_.ShowError(SameFileMessage(options.outputPath, input), "Error");
+            return false;
+        }
+        document.AddImageFile(input);
         ++summary_.inputsVisited;
         progress.SetPosition(static_cast<int>(i + 1));
     }
     progress.SetPosition(0);
+    // No page at all: no PDF either, and an existing file keeps its bytes.
+    if (document.ImageCount() == 0) {
+        document.Discard();
+        return true;
+    }
     if (!document.Finish()) return false;
     summary_.pagesWritten = document.ImageCount();
     summary_.outputsWritten.push_back(options.outputPath);
@@ -107,8 +122,8 @@ bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files,
 }
 
 ConversionJob::OwnPdf ConversionJob::ConvertToOwnPdf(const ConversionOptions& options, const std::string& input,
-                                                     RunReporter& reporter, const std::function<void(int, int)>& onPage) {
-    const std::string target = PerImageOutputPath(options.outputFolder, input);
+                                                     const std::string& target, RunReporter& reporter,
+                                                     const std::function<void(int, int)>& onPage) {
     PdfDocument document(target, !options.useJbig2, reporter, reporter);
     if (!document.IsOpen()) return {false, 0, target};
     CopyDocumentOptions(options, document);
@@ -130,41 +145,42 @@ void ConversionJob::RecordOwnPdf(const OwnPdf& result) {
     summary_.outputsWritten.push_back(result.target);
 }
 
-void ConversionJob::RunPdfPerImage(const ConversionOptions& options, FileList& files, ProgressSink& progress,
+bool ConversionJob::RunPdfPerImage(const ConversionOptions& options, FileList& files, ProgressSink& progress,
                                    RunReporter& reporter) {
-    if (threads_ > 1) {
-        RunPdfPerImageParallel(options, files, progress, reporter);
-        return;
+    // The whole list is read first: every output gets its own name, and none may be an input.
+    std::vector<std::string> inputs;
+    for (std::size_t i = 0; i < files.Count(); ++i) inputs.push_back(files.At(i));
+    const std::vector<std::string> outputs = OutputPlan::PerImageOutputs(options.outputFolder, inputs);
+    std::string output, input;
+    if (OutputPlan::FindOutputThatIsAnInput(outputs, inputs, output, input)) {
+        progress.SetPosition(0);
+        reporter_.ShowError(SameFileMessage(output, input), "Error");
+        return false;
     }
-    for (std::size_t i = 0; i < files.Count() && !stop_; ++i) {
-        const OwnPdf result = ConvertToOwnPdf(options, files.At(i), reporter,
+    if (threads_ > 1) {
+        RunPdfPerImageParallel(options, inputs, outputs, progress, reporter);
+        return true;
+    }
+    for (std::size_t i = 0; i < inputs.size() && !stop_; ++i) {
+        const OwnPdf result = ConvertToOwnPdf(options, inputs[i], outputs[i], reporter,
                                               [&](int page, int pages) { progress.PageProgress(i, page, pages); });
         ++summary_.inputsVisited;
         RecordOwnPdf(result);
         if (result.created) progress.SetPosition(static_cast<int>(i + 1));
     }
     progress.SetPosition(0);
+    return true;
 }
 
-void ConversionJob::RunPdfPerImageParallel(const ConversionOptions& options, FileList& files, ProgressSink& progress,
+void ConversionJob::RunPdfPerImageParallel(const ConversionOptions& options, const std::vector<std::string>& inputs,
+                                           const std::vector<std::string>& outputs, ProgressSink& progress,
                                            RunReporter& reporter) {
-    std::vector<std::string> inputs;
-    for (std::size_t i = 0; i < files.Count(); ++i) inputs.push_back(files.At(i));
-
-    // Inputs that share an output name are left to a serial pass in list order.
-    std::map<std::string, int> uses;
-    for (const std::string& input : inputs) ++uses[PerImageOutputPath(options.outputFolder, input)];
-    std::vector<bool> serial(inputs.size());
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        serial[i] = uses[PerImageOutputPath(options.outputFolder, inputs[i])] > 1;
-    }
-
     // Results are kept per input so the summary lists the outputs in list order.
     std::vector<OwnPdf> results(inputs.size());
     std::vector<bool> visited(inputs.size());
     int done = 0;
     auto convert = [&](std::size_t i) {
-        results[i] = ConvertToOwnPdf(options, inputs[i], reporter, [&, i](int page, int pages) {
+        results[i] = ConvertToOwnPdf(options, inputs[i], outputs[i], reporter, [&, i](int page, int pages) {
             std::lock_guard lock(reporter.Mutex());
             progress.PageProgress(i, page, pages);
         });
@@ -175,16 +191,13 @@ void ConversionJob::RunPdfPerImageParallel(const ConversionOptions& options, Fil
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (std::size_t i = next++; i < inputs.size() && !stop_; i = next++) {
-            if (!serial[i]) convert(i);
+            convert(i);
         }
     };
     std::vector<std::thread> pool;
     const unsigned count = std::min<unsigned>(threads_, static_cast<unsigned>(inputs.size()));
     for (unsigned t = 0; t < count; ++t) pool.emplace_back(worker);
     for (std::thread& thread : pool) thread.join();
-    for (std::size_t i = 0; i < inputs.size() && !stop_; ++i) {
-        if (serial[i]) convert(i);
-    }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (!visited[i]) continue;
         ++summary_.inputsVisited;

@@ -1,14 +1,20 @@
 #pragma once
 // One run of the converter over the ordered file list, in one of two output modes:
-//  * OnePdf: every file's pages go into options.outputPath;
+//  * OnePdf: every file's pages go into options.outputPath; a run that gives no page at all
+//    writes no PDF (an existing file keeps its bytes);
 //  * PdfPerImage: each file becomes outputFolder + "/" + base name + ".pdf" (only the last
-//    extension is dropped); a file that gives no page produces no PDF.
+//    extension is dropped), numbered " (2)", " (3)", ... when an earlier file of the run has the
+//    name already (OutputPlan); a file that gives no page produces no PDF.
+// An output that is one of the inputs (the same file, links followed) is refused with
+// "Cannot create file OUTPUT: it is the input file INPUT" and nothing is written.
 // Progress: SetRange(0, n - 1), then SetPosition(i + 1) after file i (in PdfPerImage mode only for
 // files whose PDF could be created), then SetPosition(0).
-// The list is read live: its count again before each file, entry i when it is reached.
+// In OnePdf mode the list is read live: its count again before each file, entry i when it is
+// reached. PdfPerImage mode reads it once at the start, to name every output before writing one.
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "job/ConversionOptions.h"
 #include "job/RunSummary.h"
@@ -24,7 +30,8 @@ class ConversionJob {
 public:
     ConversionJob(Reporter& reporter, Trace& trace) : reporter_(reporter), trace_(trace) {}
 
-    // False only when, in OnePdf mode, the output file cannot be created (or written).
+    // False when an output is an input, or, in OnePdf mode, the output file cannot be created
+    // (or written).
     bool Run(const ConversionOptions& options, FileList& files, ProgressSink& progress);
 
     // What the last Run did: pages and files written, inputs and pages that gave nothing.
@@ -36,12 +43,11 @@ public:
     void RequestStop() { stop_ = true; }
     bool StopRequested() const { return stop_; }
 
-    // PdfPerImage mode with more than one thread converts several files at once. The list is then
-    // read once at the start; files that map to the same output are still converted in list order
-    // (the last one wins, as in a serial run), so the output files are the same as a serial run's.
+    // PdfPerImage mode with more than one thread converts several files at once; the output
+    // files are the same as a serial run's.
     void SetParallelism(unsigned threads) { threads_ = threads == 0 ? 1 : threads; }
 
-    // The PDF that PdfPerImage mode writes for `input`.
+    // The PDF that PdfPerImage mode writes for `input` when no earlier input has its name.
     static std::string PerImageOutputPath(const std::string& folder, const std::string& input);
 
 private:
@@ -55,12 +61,13 @@ private:
     };
 
     bool RunOnePdf(const ConversionOptions& options, FileList& files, ProgressSink& progress, RunReporter& reporter);
-    void RunPdfPerImage(const ConversionOptions& options, FileList& files, ProgressSink& progress,
+    bool RunPdfPerImage(const ConversionOptions& options, FileList& files, ProgressSink& progress,
                         RunReporter& reporter);
-    void RunPdfPerImageParallel(const ConversionOptions& options, FileList& files, ProgressSink& progress,
+    void RunPdfPerImageParallel(const ConversionOptions& options, const std::vector<std::string>& inputs,
+                                const std::vector<std::string>& outputs, ProgressSink& progress,
                                 RunReporter& reporter);
-    OwnPdf ConvertToOwnPdf(const ConversionOptions& options, const std::string& input, RunReporter& reporter,
-                           const std::function<void(int, int)>& onPage);
+    OwnPdf ConvertToOwnPdf(const ConversionOptions& options, const std::string& input, const std::string& target,
+                           RunReporter& reporter, const std::function<void(int, int)>& onPage);
     void RecordOwnPdf(const OwnPdf& result);
 
     Reporter& reporter_;

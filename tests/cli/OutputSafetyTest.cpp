@@ -106,6 +106,94 @@ TEST(OutputSafety, DashWritesThePdfToStandardOutput) {
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"in.jpg", "out.pdf"}));
 }
 
+TEST(OutputSafety, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
+    test::TempDir dir;
+    fs::create_directory(dir.File("in"));
+    const std::string a = test::WriteTestJpeg(dir.File("in/a.jpg"), test::JpegSpec{});
+    test::WriteTestJpeg(dir.File("in/b.jpg"), test::JpegSpec{});
+    test::WriteFile(dir.File("in/x.pdf"), "a user's PDF, given as an input by mistake");
+    fs::create_symlink(dir.File("in/a.jpg"), dir.File("link.pdf"));
+    const std::string inA = ShellQuote(dir.File("in/a.jpg"));
+    struct Case {
+        std::string arguments;
+        std::string clash;  // the output named in the message
+    } cases[] = {
+        {"-o " + inA + " " + inA, dir.File("in/a.jpg")},
+        {"-o " + ShellQuote(dir.File("in/b.jpg")) + " " + inA + " " + ShellQuote(dir.File("in/b.jpg")), dir.File("in/b.jpg")},
+        {"-o " + ShellQuote(dir.File("in/../in/a.jpg")) + " " + inA, dir.File("in/../in/a.jpg")},
+        {"-o " + ShellQuote(dir.File("link.pdf")) + " " + inA, dir.File("link.pdf")},
+        // x.jpg's PDF would be in/x.pdf, which is itself an input.
+        {"-d " + ShellQuote(dir.File("in")) + " " + ShellQuote(dir.File("in/x.pdf")) + " " + inA, dir.File("in/x.pdf")},
+    };
+    for (const Case& c : cases) {
+        for (const char* force : {"", "-f "}) {
+            SCOPED_TRACE(force + c.arguments);
+            std::string text;
+            EXPECT_EQ(Cli(std::string("-q ") + force + c.arguments, &text), 2) << text;
+            EXPECT_NE(text.find("the output " + c.clash + " is the input file"), std::string::npos) << text;
+            EXPECT_EQ(test::ReadFile(dir.File("in/a.jpg")), a);
+            EXPECT_EQ(Listing(dir.File("in")), (std::vector<std::string>{"a.jpg", "b.jpg", "x.pdf"}));
+        }
+    }
+}
+
+TEST(OutputSafety, InputsThatShareANameGiveOnePdfEach) {
+    test::TempDir dir;
+    for (const char* folder : {"A", "B", "C"}) fs::create_directory(dir.File(folder));
+    test::JpegSpec wide, tall;
+    wide.width = 40;
+    tall.height = 30;
+    test::WriteTestJpeg(dir.File("A/x.jpg"), wide);
+    test::WriteTestJpeg(dir.File("B/x.jpeg"), tall);
+    test::WriteTestJpeg(dir.File("C/x (2).jpg"), test::JpegSpec{});
+    const std::string inputs = ShellQuote(dir.File("A/x.jpg")) + " " + ShellQuote(dir.File("B/x.jpeg")) + " " +
+                               ShellQuote(dir.File("C/x (2).jpg"));
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(dir.File("o"));
+        fs::create_directory(dir.File("o"));
+        std::string text;
+        ASSERT_EQ(Cli("-q -j " + std::string(jobs) + " -d " + ShellQuote(dir.File("o")) + " " + inputs, &text), 0) << text;
+        EXPECT_EQ(Listing(dir.File("o")), (std::vector<std::string>{"x (2) (2).pdf", "x (2).pdf", "x.pdf"}));
+        // Each PDF holds its own input's page.
+        const std::pair<const char*, const char*> pages[] = {
+            {"o/x.pdf", "40 x 8"}, {"o/x (2).pdf", "16 x 30"}, {"o/x (2) (2).pdf", "16 x 8"}};
+        for (const auto& [pdf, size] : pages) {
+            EXPECT_TRUE(test::QpdfCheck(dir.File(pdf))) << pdf;
+            const test::RgbImage page = test::RenderPage(dir.File(pdf));
+            EXPECT_EQ(std::to_string(page.width) + " x " + std::to_string(page.height), size) << pdf;
+        }
+        // Without --force, the numbered names are the ones checked.
+        EXPECT_EQ(Cli("-q -d " + ShellQuote(dir.File("o")) + " " + ShellQuote(dir.File("A/x.jpg")) + " " +
+                      ShellQuote(dir.File("B/x.jpeg")), &text), 2);
+        EXPECT_NE(text.find(dir.File("o/x.pdf") + " already exists"), std::string::npos) << text;
+    }
+}
+
+TEST(OutputSafety, ARunWithNoPageWritesNoPdfAndKeepsTheOldOne) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("bad.png"), "junk");
+    test::WriteTestJpeg(dir.File("in.jpg"), test::JpegSpec{});
+    ASSERT_EQ(Cli("-q -o " + ShellQuote(dir.File("good.pdf")) + " " + ShellQuote(dir.File("in.jpg"))), 0);
+    const std::string good = test::ReadFile(dir.File("good.pdf"));
+    struct Case {
+        std::string arguments;
+        std::string output;  // a file that must keep its bytes, or (with -o -) stay empty
+    } cases[] = {
+        {"-f -o " + ShellQuote(dir.File("good.pdf")) + " " + ShellQuote(dir.File("bad.png")), dir.File("good.pdf")},
+        {"-o - " + ShellQuote(dir.File("bad.png")) + " > " + ShellQuote(dir.File("piped.pdf")), dir.File("piped.pdf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string text;
+        EXPECT_EQ(Cli("-q " + c.arguments, &text), 1) << text;
+        EXPECT_NE(text.find("bad.png: no page"), std::string::npos) << text;
+        EXPECT_NE(text.find("no page was converted: no PDF written"), std::string::npos) << text;
+        EXPECT_EQ(test::ReadFile(c.output), c.output == dir.File("good.pdf") ? good : "");
+    }
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"bad.png", "good.pdf", "in.jpg", "piped.pdf"}));
+}
+
 // Starts the program on a long run, waits until its temporary exists, sends `signal` and returns
 // how the program ended.
 int InterruptedRun(const test::TempDir& dir, const std::vector<std::string>& inputs, int signal) {

@@ -69,18 +69,61 @@ TEST(ConversionJob, OnePdfGetsEveryPageAndTheProgressRunsOneToN) {
     EXPECT_NE(pdf.find("/Title(b)"), std::string::npos);
 }
 
-TEST(ConversionJob, OnePdfWhoseFilesAllFailIsStillWritten) {
+TEST(ConversionJob, OnePdfWhoseFilesAllFailWritesNothingAndKeepsTheOldFile) {
     test::TempDir dir;
+    test::WriteFile(dir.File("out.pdf"), "the old document");
     VectorFileList files({dir.File("missing.jpg")});
     RecordingProgress progress;
     RecordingReporter reporter;
     NullTrace trace;
     ConversionOptions options;
-    options.outputPath = dir.File("empty.pdf");
+    options.outputPath = dir.File("out.pdf");
     EXPECT_TRUE(ConversionJob(reporter, trace).Run(options, files, progress));
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"range 0 0", "pos 1", "pos 0"}));
-    EXPECT_TRUE(test::QpdfCheck(options.outputPath));
-    EXPECT_NE(test::ReadFile(options.outputPath).find("/Kids[ ]\r/Count 0 >>"), std::string::npos);
+    EXPECT_EQ(reporter.noPage, std::vector<std::string>{dir.File("missing.jpg")});
+    EXPECT_TRUE(reporter.errors.empty());
+    EXPECT_EQ(test::ReadFile(options.outputPath), "the old document");
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.pdf"});
+}
+
+// The window's path: the job itself refuses, through the reporter, before anything is replaced.
+TEST(ConversionJob, AnOutputThatIsAnInputIsRefusedAndNothingIsWritten) {
+    test::TempDir dir;
+    fs::create_directory(dir.File("in"));
+    const std::string a = test::WriteTestJpeg(dir.File("in/a.jpg"), test::JpegSpec{});
+    test::WriteTestJpeg(dir.File("in/b.jpg"), test::JpegSpec{});
+    fs::create_symlink(dir.File("in/b.jpg"), dir.File("in/b.pdf"));  // where b.jpg's own PDF would go
+    struct Case {
+        OutputMode mode;
+        std::string output;  // path or folder
+        unsigned threads;
+        std::string message;
+    } cases[] = {
+        {OutputMode::OnePdf, dir.File("in/a.jpg"), 1,
+         "Cannot create file " + dir.File("in/a.jpg") + ": it is the input file " + dir.File("in/a.jpg")},
+        {OutputMode::PdfPerImage, dir.File("in"), 1,
+         "Cannot create file " + dir.File("in/b.pdf") + ": it is the input file " + dir.File("in/b.jpg")},
+        {OutputMode::PdfPerImage, dir.File("in"), 2,
+         "Cannot create file " + dir.File("in/b.pdf") + ": it is the input file " + dir.File("in/b.jpg")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        VectorFileList files({dir.File("in/a.jpg"), dir.File("in/b.jpg")});
+        RecordingProgress progress;
+        RecordingReporter reporter;
+        NullTrace trace;
+        ConversionOptions options;
+        options.outputMode = c.mode;
+        options.outputPath = c.output;
+        options.outputFolder = c.output;
+        ConversionJob job(reporter, trace);
+        job.SetParallelism(c.threads);
+        EXPECT_FALSE(job.Run(options, files, progress));
+        EXPECT_EQ(reporter.errors, std::vector<std::string>{c.message});
+        EXPECT_EQ(test::ReadFile(dir.File("in/a.jpg")), a);
+        EXPECT_EQ(Listing(dir.File("in")), (std::vector<std::string>{"a.jpg", "b.jpg", "b.pdf"}));
+        EXPECT_TRUE(fs::is_symlink(dir.File("in/b.pdf")));
+    }
 }
 
 TEST(ConversionJob, OnePdfThatCannotBeCreatedStopsAtOnce) {
