@@ -186,7 +186,8 @@ TEST(OutputSafety, ARunWithNoPageWritesNoPdfAndKeepsTheOldOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         std::string text;
-        EXPECT_EQ(Cli("-q " + c.arguments, &text), 1) << text;
+        // In braces, so that only the program's standard output goes to the file.
+        EXPECT_EQ(test::RunCommand("{ " + std::string(QUORVEL_CLI_PATH) + " -q " + c.arguments + "; }", &text), 1) << text;
         EXPECT_NE(text.find("bad.png: no page"), std::string::npos) << text;
         EXPECT_NE(text.find("no page was converted: no PDF written"), std::string::npos) << text;
         EXPECT_EQ(test::ReadFile(c.output), c.output == dir.File("good.pdf") ? good : "");

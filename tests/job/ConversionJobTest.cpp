@@ -270,7 +270,7 @@ TEST(ConversionJob, ParallelPdfPerImageWritesTheSameFilesAsASerialRun) {
         inputs.push_back(dir.File("in" + std::to_string(i) + ".jpg"));
         test::WriteTestJpeg(inputs.back(), spec);
     }
-    // Two inputs with the same output name: the later one must win, as in a serial run.
+    // Two inputs with the same output name: the later one gets a numbered name, as in a serial run.
     fs::create_directory(dir.File("other"));
     test::JpegSpec wide;
     wide.width = 99;
@@ -299,9 +299,10 @@ TEST(ConversionJob, ParallelPdfPerImageWritesTheSameFilesAsASerialRun) {
                 test::MaskCreationDate(test::ReadFile(entry.path().string()));
         }
     }
-    EXPECT_EQ(results[0].size(), 12u);
+    EXPECT_EQ(results[0].size(), 13u);
     EXPECT_EQ(results[0], results[1]);
-    EXPECT_NE(results[1]["in3.pdf"].find("/Width 99"), std::string::npos);
+    EXPECT_NE(results[1]["in3.pdf"].find("/Width 23"), std::string::npos);
+    EXPECT_NE(results[1]["in3 (2).pdf"].find("/Width 99"), std::string::npos);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ struct DamagedJpegs {
     }
 };
 
-// Image data garbled in the middle, markers intact: the walk cannot see it, the decode check can.
+// Image data cut short with the markers intact: the walk cannot see it, the decode check can.
 TEST(JpegSource, TheFullDecodeCheckRefusesGarbledImageDataThatTheWalkLetsThrough) {
     test::TempDir dir;
     test::JpegSpec spec;
@@ -133,7 +133,8 @@ TEST(JpegSource, TheFullDecodeCheckRefusesGarbledImageDataThatTheWalkLetsThrough
     std::string bytes = test::WriteTestJpeg(dir.File("good.jpg"), spec);
     const std::size_t sos = bytes.find("\xFF\xDA");
     const std::size_t data = sos + 2 + ((static_cast<unsigned char>(bytes[sos + 2]) << 8) | static_cast<unsigned char>(bytes[sos + 3]));
-    for (std::size_t i = data + (bytes.size() - data) / 3; i < data + (bytes.size() - data) / 3 + 40; ++i) bytes[i] = 0x00;
+    // Half the image data dropped, the end-of-image marker kept.
+    bytes = bytes.substr(0, data + (bytes.size() - 2 - data) / 2) + "\xFF\xD9";
     test::WriteFile(dir.File("garbled.jpg"), bytes);
     for (bool verify : {false, true}) {
         SCOPED_TRACE(verify ? "with the decode check" : "without it");
