@@ -12,6 +12,8 @@
 //   tiff-g4/      the same pages as CCITT Group 4
 //   tiff-gray/    one A4 300 dpi 8-bit gray TIFF of 20 pages, LZW
 //   tiff-rgb/     one A4 300 dpi 24-bit RGB TIFF of 20 pages, LZW
+//   tiff-jpeg/    one A4 300 dpi colour TIFF of 20 pages, JPEG (YCbCr 2 x 2, quality 90) in
+//                 libtiff's default strips of 16 rows
 //   scale-1000/, scale-10000/  1,000 and 10,000 names (hard links) of one 8 x 8 JPEG, for the
 //                 memory of a one-PDF run over many small inputs
 //
@@ -358,8 +360,15 @@ void WriteTiff(const fs::path& path, int pages, int kind, std::uint16_t compress
             const int channels = kind == 24 ? 3 : 1;
             TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
             TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, channels);
-            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, channels == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-            TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+            if (compression == COMPRESSION_JPEG) {
+                // Stored as YCbCr, subsampled 2 x 2; libtiff takes RGB rows and converts them.
+                TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+                TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 90);
+                TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+            } else {
+                TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, channels == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+                TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+            }
             TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
             const std::vector<std::uint8_t> rgb = Photo(width, height, 2000 + page);
             std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * channels);
@@ -398,7 +407,7 @@ int main(int argc, char** argv) {
     TIFFSetWarningHandler(nullptr);
 
     for (const char* group : {"jpeg", "png-rgb", "png-rgba", "png-palette", "bmp", "tiff-bilevel", "tiff-g4",
-                              "tiff-gray", "tiff-rgb", "scale-1000", "scale-10000"}) {
+                              "tiff-gray", "tiff-rgb", "tiff-jpeg", "scale-1000", "scale-10000"}) {
         fs::create_directories(root / group);
     }
     for (int i = 0; i < jpegs; ++i) {
@@ -416,6 +425,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bilevel TIFFs done\n");
     WriteTiff(root / "tiff-gray" / "pages.tif", colourPages, 8, COMPRESSION_LZW);
     WriteTiff(root / "tiff-rgb" / "pages.tif", colourPages, 24, COMPRESSION_LZW);
+    WriteTiff(root / "tiff-jpeg" / "pages.tif", colourPages, 24, COMPRESSION_JPEG);
     const fs::path tiny = root / "scale-10000" / "00001.jpg";
     WriteJpeg(tiny, Photo(8, 8, 99), 8, 8);
     for (int i = 2; i <= 10000; ++i) {

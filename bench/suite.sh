@@ -176,6 +176,7 @@ group "TIFF bilevel" tiff-bilevel ""
 group "TIFF Group 4" tiff-g4 ""
 group "TIFF gray LZW" tiff-gray "-z"
 group "TIFF RGB LZW" tiff-rgb "-j -q 80"
+group "TIFF JPEG" tiff-jpeg ""
 
 # --- Targets ------------------------------------------------------------------------------------
 target() {  # description group peer-tool limit-factor
@@ -218,7 +219,9 @@ if [[ -n "${rss[TIFF bilevel/quorvel]:-}" ]]; then
 fi
 target "TIFF gray: no slower than tiff2pdf -z" "TIFF gray LZW" "tiff2pdf -z" 1
 target "TIFF RGB: no slower than tiff2pdf -j -q 80" "TIFF RGB LZW" "tiff2pdf -j -q 80" 1
-for g in "JPEG" "PNG RGB" "PNG palette" "PNG RGBA" "BMP 24-bit" "TIFF bilevel" "TIFF Group 4" "TIFF gray LZW" "TIFF RGB LZW"; do
+target "TIFF Group 4: at most 1.5× tiff2pdf" "TIFF Group 4" tiff2pdf 1.5
+target "TIFF JPEG: faster than tiff2pdf" "TIFF JPEG" tiff2pdf 1
+for g in "JPEG" "PNG RGB" "PNG palette" "PNG RGBA" "BMP 24-bit" "TIFF bilevel" "TIFF Group 4" "TIFF gray LZW" "TIFF RGB LZW" "TIFF JPEG"; do
   memory_target "$g"
 done
 

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libisal-dev libjpeg62-turbo-dev
           libpng-dev libtiff-dev qt6-base-dev qt6-svg-dev libgtest-dev scdoc x11-utils)
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(qpdf poppler-utils jbig2dec libtiff-tools parallel appstream)
+  packages+=(qpdf poppler-utils mupdf-tools jbig2dec libtiff-tools parallel appstream)
 fi
 
 missing=()

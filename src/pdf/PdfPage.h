@@ -17,6 +17,7 @@ namespace quorvel {
 
 class PdfDocument;
 class CtImageTIF;
+class TiffPassThrough;
 struct JpegHeader;
 
 class PdfPage {
@@ -44,7 +45,8 @@ public:
     // no page; the dispatcher then rolls back whatever the source wrote.
     bool AddJpeg(std::FILE* file, const JpegHeader& header);
     bool AddPng(const std::string& path);
-    bool AddTiffPage(CtImageTIF& image, int pageIndex);
+    // A TIFF page: copied when `copy` applies, else from the decoded page in `image`.
+    bool AddTiffPage(CtImageTIF& image, int pageIndex, const TiffPassThrough& copy);
     bool AddBmp(const std::string& path);
 
     // Baseline JPEG of 8-bit RGB rows (quality as given, fast integer DCT, optimised Huffman

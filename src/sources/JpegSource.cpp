@@ -131,30 +131,52 @@ bool PdfDocument::AddJpegFile(const std::string& path) {
     return added;
 }
 
+const char* JpegColourSpace(int components) {
+    switch (components) {
+        case 1: return "/DeviceGray\r";
+        case 3: return "/DeviceRGB\r";
+        case 4: return "/DeviceCMYK\r/Decode [1 0 1 0 1 0 1 0]\n";
+        default: return nullptr;
+    }
+}
+
+std::int32_t BeginJpegImage(PdfPage& page, std::uint32_t width, std::uint32_t height, const char* colourSpace,
+                            std::string_view decodeParms) {
+    PdfDocument& document = page.document;
+    PdfOutputStream& out = document.Stream();
+    const std::uint32_t image = page.BeginImageObject();
+    page.imageObjectNumber = image;
+    out.Write(Format("%ld 0 obj\n<</Subtype /Image /Type /XObject\n", static_cast<long>(image)));
+    out.Write(Format("/Width %ld\n/Height %ld\n/BitsPerComponent 8\n", static_cast<long>(width),
+                     static_cast<long>(height)));
+    const std::int32_t length = document.NextObjectNumber();
+    out.Write("/ColorSpace ");
+    out.Write(colourSpace);
+    out.Write("/Filter/DCTDecode\r");
+    if (!decodeParms.empty()) out.Write(decodeParms);
+    out.Write(Format("/Length %ld 0 R\n>>\nstream\n", static_cast<long>(length)));
+    out.Flush();
+    return length;
+}
+
+void EndJpegImage(PdfDocument& document, std::int32_t length, std::int64_t count) {
+    PdfOutputStream& out = document.Stream();
+    out.Flush();
+    out.Write("\r\nendstream\rendobj\r");
+    out.Flush();
+    document.RecordOffset(length);
+    out.Write(Format("%ld 0 obj %lld endobj\r", static_cast<long>(length), static_cast<long long>(count)));
+}
+
 bool PdfPage::AddJpeg(std::FILE* file, const JpegHeader& header) {
     PdfOutputStream& out = document.Stream();
     document.GetTrace().Write("JPGPDF!\n");
-    const char* colorSpace = nullptr;
-    switch (header.components) {
-        case 1: colorSpace = "/DeviceGray\r"; break;
-        case 3: colorSpace = "/DeviceRGB\r"; break;
-        case 4: colorSpace = "/DeviceCMYK\r/Decode [1 0 1 0 1 0 1 0]\n"; break;
-        default:
-            document.GetTrace().Write("unknown jpeg color space\n");
-            return Fail(Format("unsupported JPEG colour space (%d components)", header.components));
+    const char* colorSpace = JpegColourSpace(header.components);
+    if (!colorSpace) {
+        document.GetTrace().Write("unknown jpeg color space\n");
+        return Fail(Format("unsupported JPEG colour space (%d components)", header.components));
     }
-
-    const std::uint32_t image = BeginImageObject();
-    imageObjectNumber = image;
-    out.Write(Format("%ld 0 obj\n<</Subtype /Image /Type /XObject\n", static_cast<long>(image)));
-    out.Write(Format("/Width %ld\n/Height %ld\n/BitsPerComponent 8\n", static_cast<long>(header.width),
-                     static_cast<long>(header.height)));
-    const std::int32_t length = document.NextObjectNumber();
-    out.Write("/ColorSpace ");
-    out.Write(colorSpace);
-    out.Write("/Filter/DCTDecode\r");
-    out.Write(Format("/Length %ld 0 R\n>>\nstream\n", static_cast<long>(length)));
-    out.Flush();
+    const std::int32_t length = BeginJpegImage(*this, header.width, header.height, colorSpace, {});
 
     // The whole file, every marker and any bytes after the end-of-image marker included. Its
     // markers are walked on the way: a file whose structure is broken gives no page rather than
@@ -175,12 +197,7 @@ bool PdfPage::AddJpeg(std::FILE* file, const JpegHeader& header) {
     if (std::ferror(file)) return Fail("cannot be read: read error while copying");
     if (!walk.Finish()) return Fail("damaged JPEG: " + walk.Error());
     std::fseek(file, resume, SEEK_SET);
-
-    out.Flush();
-    out.Write("\r\nendstream\rendobj\r");
-    out.Flush();
-    document.RecordOffset(length);
-    out.Write(Format("%ld 0 obj %lld endobj\r", static_cast<long>(length), static_cast<long long>(copied)));
+    EndJpegImage(document, length, copied);
 
     if (!WritePage(ImageExtent{header.width, header.height, JpegDpi(header.xDensity), JpegDpi(header.yDensity)})) {
         return false;

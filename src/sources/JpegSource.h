@@ -4,8 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace quorvel {
+
+class PdfDocument;
+class PdfPage;
 
 struct JpegHeader {
     std::uint32_t width = 0;
@@ -27,5 +31,18 @@ double JpegDpi(std::uint16_t density);
 // Decodes the whole open JPEG file (from its start) and drops the pixels: false, with libjpeg's
 // message in `error`, when the library fails or warns of corrupt data. The optional full check.
 bool DecodeJpeg(std::FILE* file, std::string& error);
+
+// The text after "/ColorSpace " for a JPEG of `components` components (1, 3 or 4; an inverted
+// /Decode for 4, as Adobe writes CMYK); null for any other count.
+const char* JpegColourSpace(int components);
+
+// The DCT image XObject holding a JPEG stream as it is: image N (through page.BeginImageObject,
+// kept as the page's imageObjectNumber), its dictionary written through "stream\n" and the
+// stream flushed; `decodeParms` (may be empty) follows the filter. Returns the length object's
+// number L. `colourSpace` comes from JpegColourSpace.
+std::int32_t BeginJpegImage(PdfPage& page, std::uint32_t width, std::uint32_t height, const char* colourSpace,
+                            std::string_view decodeParms);
+// Ends the stream after `count` bytes of JPEG data and writes its length object L.
+void EndJpegImage(PdfDocument& document, std::int32_t length, std::int64_t count);
 
 }  // namespace quorvel

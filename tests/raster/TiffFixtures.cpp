@@ -45,6 +45,9 @@ void WriteTiff(const std::string& path, const std::vector<TiffSpec>& pages) {
         TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, page.photometric);
         TIFFSetField(tif, TIFFTAG_COMPRESSION, page.compression);
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, page.planar);
+        if (page.fillOrder) TIFFSetField(tif, TIFFTAG_FILLORDER, page.fillOrder);
+        if (page.group4Options) TIFFSetField(tif, TIFFTAG_GROUP4OPTIONS, page.group4Options);
+        if (page.ycbcrSubsampling) TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, page.ycbcrSubsampling, page.ycbcrSubsampling);
         // A YCbCr JPEG page takes RGB rows; libtiff's codec converts them.
         if (page.compression == COMPRESSION_JPEG && page.photometric == PHOTOMETRIC_YCBCR) {
             TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);

@@ -26,6 +26,9 @@ struct TiffSpec {
     std::uint16_t extraSamples = 0;  // number of extra samples declared
     std::uint16_t extraKind = 2;     // their kind: 2 unassociated alpha, 1 associated, 0 unspecified
     std::uint16_t sampleFormat = 0;  // 0: tag left out (unsigned integers)
+    std::uint16_t fillOrder = 0;     // 0: tag left out
+    std::uint32_t group4Options = 0;  // T6Options; 0: tag left out
+    std::uint16_t ycbcrSubsampling = 0;  // horizontal and vertical factor (1 or 2); 0: libtiff's 2 x 2
     // Rows top first, as the file stores them: ceil(width x samples x bits / 8) bytes each
     // (for separate planes: every plane's rows, plane after plane, ceil(width x bits / 8) each).
     std::vector<std::uint8_t> data;

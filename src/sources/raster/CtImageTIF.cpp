@@ -136,6 +136,7 @@ bool CtImageTIF::Open(const std::string& path) {
     fileName = path;
     currentPage = -1;
     pageCount = 0;
+    directoryAsRead_ = false;
 
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) return Fail("Error encountered while opening TIFF file");
@@ -163,12 +164,25 @@ bool CtImageTIF::OpenFile(const std::string& path) {
 }
 
 bool CtImageTIF::SelectPage(int page) {
+    if (!handle || page < 0 || static_cast<std::uint32_t>(page) >= pageCount) return false;
     const auto current = static_cast<int>(TIFFCurrentDirectory(handle));
+    // A page only looked at since it was read is taken as it is.
+    if (page == current && directoryAsRead_) return true;
     // The next page is reached from the current one; walking the chain from the start for
     // every page would cost time quadratic in the number of pages. The current page is read
     // again: decoding changes some of its fields in memory.
-    if (page == current + 1 && TIFFReadDirectory(handle) == 1) return true;
-    return TIFFSetDirectory(handle, static_cast<tdir_t>(page)) == 1;
+    directoryAsRead_ = (page == current + 1 && TIFFReadDirectory(handle) == 1) ||
+                       TIFFSetDirectory(handle, static_cast<tdir_t>(page)) == 1;
+    return directoryAsRead_;
+}
+
+void CtImageTIF::PageResolution(std::int32_t& x, std::int32_t& y) const {
+    x = y = 0;
+    std::uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(handle, TIFFTAG_RESOLUTIONUNIT, &unit);
+    float resolution = 0;
+    if (TIFFGetField(handle, TIFFTAG_XRESOLUTION, &resolution)) x = DotsPerInch(resolution, unit);
+    if (TIFFGetField(handle, TIFFTAG_YRESOLUTION, &resolution)) y = DotsPerInch(resolution, unit);
 }
 
 namespace {
@@ -186,9 +200,10 @@ bool CtImageTIF::DecodePage(int page) {
     if (!handle) return Fail("Error encountered while opening TIFF file");
     if (page < 0 || static_cast<std::uint32_t>(page) >= pageCount) return Fail("Error: page not present in TIFF file");
     if (!SelectPage(page)) return Fail("the page's directory cannot be read");
+    directoryAsRead_ = false;  // decoding may change the directory's fields
 
     Layout l;
-    std::uint16_t orient = 1, unit = RESUNIT_INCH;
+    std::uint16_t orient = 1;
     l.rowsPerStrip = 0xFFFFFFFFu;
     TIFFGetField(handle, TIFFTAG_IMAGEWIDTH, &l.width);
     TIFFGetField(handle, TIFFTAG_IMAGELENGTH, &l.height);
@@ -199,7 +214,6 @@ bool CtImageTIF::DecodePage(int page) {
     TIFFGetField(handle, TIFFTAG_ORIENTATION, &orient);
     TIFFGetFieldDefaulted(handle, TIFFTAG_SAMPLEFORMAT, &l.format);
     TIFFGetFieldDefaulted(handle, TIFFTAG_PLANARCONFIG, &l.planar);
-    TIFFGetFieldDefaulted(handle, TIFFTAG_RESOLUTIONUNIT, &unit);
     orientation = orient > 8 || orient == 0 ? 1 : orient;
     blackIsOne = l.photometric == PHOTOMETRIC_MINISBLACK;
     if (l.rowsPerStrip == 0 || l.rowsPerStrip > l.height) {
@@ -215,13 +229,12 @@ bool CtImageTIF::DecodePage(int page) {
 
     std::int32_t dpi[2] = {72, 72};
     bool dpiFromFile[2] = {false, false};
-    float resolution = 0;
+    std::int32_t stated[2] = {0, 0};
+    PageResolution(stated[0], stated[1]);
     for (int axis = 0; axis < 2; ++axis) {
-        if (TIFFGetField(handle, axis == 0 ? TIFFTAG_XRESOLUTION : TIFFTAG_YRESOLUTION, &resolution)) {
-            if (const std::int32_t d = DotsPerInch(resolution, unit)) {
-                dpi[axis] = d;
-                dpiFromFile[axis] = true;
-            }
+        if (stated[axis] != 0) {
+            dpi[axis] = stated[axis];
+            dpiFromFile[axis] = true;
         }
     }
 

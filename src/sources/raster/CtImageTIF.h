@@ -51,6 +51,12 @@ public:
     // the file stays open.
     bool DecodePage(int page);
     void Close();
+    // Makes page `page` the current directory of `handle` without decoding it (the raster and
+    // currentPage stay as they are), for readers of its tags. False when it cannot be reached.
+    bool SelectPage(int page);
+    // The current directory's resolution in dots per inch, as DecodePage takes it for an
+    // upright page: 0 where a value is missing or unusable.
+    void PageResolution(std::int32_t& x, std::int32_t& y) const;
 
     // Why the last OpenFile or DecodePage failed (with libtiff's own message when it gave one).
     const std::string& LastError() const { return lastError_; }
@@ -70,7 +76,6 @@ private:
     enum class Route { Indexed, Colour, Lab, Library };
 
     bool Fail(const std::string& message);
-    bool SelectPage(int page);
     bool DecodeRgba(std::uint32_t width, std::uint32_t height);
     bool DecodeSamples(const Layout& layout, Route route);
     bool FloatRange(const Layout& layout, Route route, std::uint16_t planes, std::uint64_t planeRowBytes,
@@ -79,6 +84,7 @@ private:
     bool ApplyOrientation();
 
     Trace& trace_;
+    bool directoryAsRead_ = false;  // the current directory has not been changed by decoding
     std::string lastError_;
     std::string lastLibraryError_;
 };

@@ -16,6 +16,34 @@ void WriteLengthObject(PdfDocument& document, std::int32_t number, std::uint64_t
     document.Stream().Write(Format("%ld 0 obj %ld endobj\r", static_cast<long>(number), static_cast<long>(length)));
 }
 
+std::int32_t BeginGroup4Mask(PdfPage& page, std::uint32_t width, std::uint32_t height, bool blackIs1) {
+    PdfDocument& document = page.document;
+    PdfOutputStream& out = document.Stream();
+    const std::uint32_t number = page.BeginImageObject();
+    const std::int32_t length = document.NextObjectNumber();
+    out.Write(Format("%ld 0 obj<</Subtype /Image /Name /I%ld /Length %ld 0 R /Filter /CCITTFaxDecode ",
+                     static_cast<long>(number), static_cast<long>(document.ImageCount()), static_cast<long>(length)));
+    out.Write(Format("/BitsPerComponent %ld/Width %ld /Height %ld", 1L, static_cast<long>(width),
+                     static_cast<long>(height)));
+    out.Write("/ImageMask true");
+    out.Write(Format("/DecodeParms <</K -1 /Columns %d /Rows %d ", static_cast<int>(width), static_cast<int>(height)));
+    if (blackIs1) out.Write("/BlackIs1 true\n");
+    out.Write(">>\n/Type /XObject >> stream\r\n");
+    return length;
+}
+
+void EndGroup4Mask(PdfDocument& document, std::int32_t length, std::uint64_t count) {
+    PdfOutputStream& out = document.Stream();
+    out.Write("\r\nendstream\rendobj\r");
+    out.Flush();
+    WriteLengthObject(document, length, count);
+}
+
+bool DarkEntryFirst(const std::uint8_t* bgrxEntries) {
+    auto luminance = [](const std::uint8_t* bgrx) { return (601u * bgrx[1] + 306u * bgrx[2] + 117u * bgrx[0]) >> 10; };
+    return luminance(bgrxEntries) < luminance(bgrxEntries + 4);
+}
+
 std::array<std::uint8_t, 768> ColourTable(const std::uint8_t* bgrxEntries, std::size_t entryCount) {
     std::array<std::uint8_t, 768> table;
     table.fill(255);

@@ -75,6 +75,17 @@ bool WriteDctImage(PdfPage& page, std::uint32_t width, std::uint32_t height, con
 bool WriteAlphaMask(PdfDocument& document, std::int32_t m, std::uint32_t width, std::uint32_t height,
                     const RowSource& alphaRows);
 
+// The Group 4 image mask of a TIFF page, whose code is coded here or copied from the file: image
+// N (through page.BeginImageObject), named /I and the document's image count, written through
+// "stream\r\n"; returns its length object's number L. The mask paints black where the decoded
+// sample is 0, or where it is 1 with `blackIs1`.
+std::int32_t BeginGroup4Mask(PdfPage& page, std::uint32_t width, std::uint32_t height, bool blackIs1);
+// Ends the mask's stream after `count` bytes of code and writes its length object L.
+void EndGroup4Mask(PdfDocument& document, std::int32_t length, std::uint64_t count);
+// Whether the first of two 4-byte palette entries (blue, green, red, unused) is the darker one,
+// by the luminance the BMP source also uses: then the mask needs /BlackIs1.
+bool DarkEntryFirst(const std::uint8_t* bgrxEntries);
+
 // "%ld 0 obj %ld endobj\r" at a recorded offset: the length object of a stream.
 void WriteLengthObject(PdfDocument& document, std::int32_t number, std::uint64_t length);
 

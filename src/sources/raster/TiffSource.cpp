@@ -1,5 +1,6 @@
-// The TIFF source: every page of a TIFF file, decoded by CtImageTIF and written by
-// PdfPage::AddTiffPage. Bilevel pages become CCITT Group 4 image masks (or JBIG2 images of the
+// The TIFF source: every page of a TIFF file, written by PdfPage::AddTiffPage. Group 4 and JPEG
+// pages whose coded data a PDF filter reads as they are go in unchanged (TiffPassThrough); the
+// others are decoded by CtImageTIF. Bilevel pages become CCITT Group 4 image masks (or JBIG2 images of the
 // same bits when the run asks for them), 4- and 8-bit pages Flate indexed images, 24-bit pages
 // quality-80 JPEGs; a page with alpha gets a Flate soft mask beside its image. The page size
 // follows the resolution. A page that cannot be decoded is skipped with its reason; the file's
@@ -15,20 +16,17 @@
 #include "sources/jbig2/Jbig2Route.h"
 #include "sources/raster/CtImageTIF.h"
 #include "sources/raster/RasterEncoders.h"
+#include "sources/raster/TiffPassThrough.h"
 
 namespace quorvel {
 
 namespace {
 
-// Luminance of a 4-byte palette entry (blue, green, red, unused), as the BMP source weighs it.
-unsigned Luminance(const std::uint8_t* bgrx) { return (601u * bgrx[1] + 306u * bgrx[2] + 117u * bgrx[0]) >> 10; }
-
 // Whether the bilevel raster's dark colour is bit 0: the palette's entry 0 is the darker one
 // (MinIsBlack pages, and palette pages whose first colour is the dark one). Both bilevel routes
 // paint black what this calls dark.
 bool DarkIsBitZero(const CtImageTIF& image) {
-    return image.palette && image.paletteBytes >= 8 ? Luminance(image.palette.get()) < Luminance(image.palette.get() + 4)
-                                                    : image.blackIsOne;
+    return image.palette && image.paletteBytes >= 8 ? DarkEntryFirst(image.palette.get()) : image.blackIsOne;
 }
 
 // The Group 4 image mask. It paints black where the decoded sample is 0: raster bits 1 (coded as
@@ -36,37 +34,31 @@ bool DarkIsBitZero(const CtImageTIF& image) {
 // dark colour is bit 0.
 bool WriteGroup4Mask(PdfPage& page, const CtImageTIF& image) {
     PdfDocument& document = page.document;
-    PdfOutputStream& out = document.Stream();
     const std::uint32_t width = image.Width();
     const std::uint32_t height = image.Height();
-    const bool blackIs1 = DarkIsBitZero(image);
-
-    const std::uint32_t number = page.BeginImageObject();
-    const std::int32_t length = document.NextObjectNumber();
-    out.Write(Format("%ld 0 obj<</Subtype /Image /Name /I%ld /Length %ld 0 R /Filter /CCITTFaxDecode ",
-                     static_cast<long>(number), static_cast<long>(document.ImageCount()), static_cast<long>(length)));
-    out.Write(Format("/BitsPerComponent %ld/Width %ld /Height %ld", 1L, static_cast<long>(width),
-                     static_cast<long>(height)));
-    out.Write("/ImageMask true");
-    out.Write(Format("/DecodeParms <</K -1 /Columns %d /Rows %d ", static_cast<int>(width), static_cast<int>(height)));
-    if (blackIs1) out.Write("/BlackIs1 true\n");
-    out.Write(">>\n/Type /XObject >> stream\r\n");
-
+    const std::int32_t length = BeginGroup4Mask(page, width, height, DarkIsBitZero(image));
     std::uint64_t count = 0;
     std::string error;
     const bool ok = WriteGroup4Code(
-        out, document.GetTrace(), width, height, [&image](std::uint32_t r) { return image.TopRow(r); }, false,
-        count, error);
+        document.Stream(), document.GetTrace(), width, height, [&image](std::uint32_t r) { return image.TopRow(r); },
+        false, count, error);
     if (!ok) return page.Fail("the bilevel page could not be coded: " + error);
-    out.Write("\r\nendstream\rendobj\r");
-    out.Flush();
-    WriteLengthObject(document, length, count);
+    EndGroup4Mask(document, length, count);
     return true;
 }
 
 }  // namespace
 
-bool PdfPage::AddTiffPage(CtImageTIF& image, int /*pageIndex*/) {
+bool PdfPage::AddTiffPage(CtImageTIF& image, int /*pageIndex*/, const TiffPassThrough& copy) {
+    if (copy.Applies()) {
+        if (!copy.WriteImage(*this)) return false;
+        if (!WritePage(ImageExtent{copy.Width(), copy.Height(), static_cast<double>(copy.XDpi()),
+                                   static_cast<double>(copy.YDpi())})) {
+            return false;
+        }
+        document.Stream().Flush();
+        return true;
+    }
     const std::uint32_t width = image.Width();
     const std::uint32_t height = image.Height();
     const RowSource topDown = [&image](std::uint32_t r) { return image.TopRow(r); };
@@ -119,11 +111,13 @@ bool PdfDocument::AddTiffFile(const std::string& path) {
     for (int i = 0; i < pages; ++i) {
         if (i > 0 && StopRequested()) break;  // the pages written so far stay
         AnnouncePage(i, pages);
-        if (!reader.DecodePage(i)) {
+        // A page whose coded data go into the PDF as they are is not decoded at all.
+        const TiffPassThrough copy(reader, i, CcittForBilevel());
+        if (!copy.Applies() && !reader.DecodePage(i)) {
             skipped.emplace_back(i, reader.LastError());
             continue;
         }
-        if (TryAddPage(path, [&](PdfPage& page) { return page.AddTiffPage(reader, i); })) {
+        if (TryAddPage(path, [&](PdfPage& page) { return page.AddTiffPage(reader, i, copy); })) {
             anyPage = true;
         } else {
             skipped.emplace_back(i, FailureReason());
