@@ -153,6 +153,11 @@ group() {
   echo "  $name (${#files[@]} files) ..." >&2
   cat "${files[@]}" >/dev/null  # every tool starts from the page cache
   measure quorvel "$out/q.pdf" "$cli" -q -f -o "$out/q.pdf" "${files[@]}"; row "$name" quorvel
+  if [[ "$2" == tiff-jpeg && "$m_wall" != refused && "$m_wall" != "timed out" ]]; then
+    local verdict=met streams
+    streams=$(python3 bench/tiff_jpeg_streams.py "${files[0]}" "$out/q.pdf") || verdict="**missed**"
+    targets+=("| TIFF JPEG: page streams are the TIFF's JPEG data | $streams | $verdict |")
+  fi
   if [[ "$2" == tiff-bilevel ]]; then
     measure quorvel "$out/qj.pdf" "$cli" -q -f --jbig2 -o "$out/qj.pdf" "${files[@]}"; row "$name" "quorvel --jbig2"
   fi

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <memory>
-#include <new>
 
 #include <tiffio.h>
 
@@ -23,11 +21,12 @@ namespace quorvel {
 
 namespace {
 
-// Strip bytes are copied through a buffer of this size.
-constexpr std::size_t kCopyBuffer = 64 * 1024;
+// The file is read through a buffer of this size: the strips of a page usually follow one
+// another, so their headers, their ends and their data come from few reads.
+constexpr std::size_t kReadBuffer = 1 << 20;
 // The start of a strip read to find its JPEG header at first, and the most read for it.
 constexpr std::size_t kHeaderWindow = 1024;
-constexpr std::size_t kMaxHeader = 1 << 20;
+constexpr std::size_t kMaxHeader = kReadBuffer;
 
 // The two colours of a bilevel palette page as the reader builds them (blue, green, red, 0):
 // a colour map of 8-bit values is taken as it is, one of 16-bit values scaled down.
@@ -111,6 +110,7 @@ bool TiffPassThrough::ExamineGroup4(std::uint16_t photometric) {
     Strile strile;
     if (!SingleStrile(codedWidth, codedHeight, strile) || codedWidth != width_ || codedHeight < height_) return false;
     pieces_.push_back(Piece{{}, strile.offset, strile.count});
+    spanEnd_ = strile.offset + strile.count;
     route_ = Route::kGroup4;
     return true;
 }
@@ -161,22 +161,24 @@ bool TiffPassThrough::ExamineJpeg(std::uint16_t photometric, std::uint16_t sampl
     }
     const std::size_t count = striles.size();
     const bool joined = count > 1;
+    spanEnd_ = 0;
+    for (const Strile& strile : striles) spanEnd_ = std::max(spanEnd_, strile.offset + strile.count);
     if (joined && tablesRestart) return false;
 
     std::string firstHeader;  // strip 0 from SOI to the scan data
     JpegStripHeader first;
-    std::vector<std::uint8_t> window;
     for (std::size_t i = 0; i < count; ++i) {
         const Strile& strile = striles[i];
         if (strile.count < 4) return false;
         // The header is read from the strip's start, a larger piece at a time while it runs on.
         JpegStripHeader header;
         JpegWalk walk = JpegWalk::kNeedMore;
+        const std::uint8_t* bytes = nullptr;
         std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(strile.count, kHeaderWindow));
         for (;;) {
-            window.resize(size);
-            if (!ReadAt(strile.offset, window.data(), size)) return false;
-            walk = WalkStripHeader(window.data(), size, header);
+            bytes = Bytes(strile.offset, size);
+            if (!bytes) return false;
+            walk = WalkStripHeader(bytes, size, header);
             if (walk != JpegWalk::kNeedMore || size == strile.count || size >= kMaxHeader) break;
             size = static_cast<std::size_t>(std::min<std::uint64_t>(strile.count, std::min(size * 8, kMaxHeader)));
         }
@@ -195,10 +197,7 @@ bool TiffPassThrough::ExamineJpeg(std::uint16_t photometric, std::uint16_t sampl
             strile.count - header.dataAt < 2) {
             return false;
         }
-        std::uint8_t tail[2] = {window[size - 2], window[size - 1]};
-        if (size != strile.count && !ReadAt(strile.offset + strile.count - 2, tail, 2)) return false;
-        if (tail[0] != 0xFF || tail[1] != 0xD9) return false;
-        std::string headerBytes(reinterpret_cast<const char*>(window.data()), header.dataAt);
+        std::string headerBytes(reinterpret_cast<const char*>(bytes), header.dataAt);
         headerBytes[header.frameHeightAt] = headerBytes[header.frameHeightAt + 1] = 0;
         if (i == 0) {
             first = header;
@@ -206,6 +205,8 @@ bool TiffPassThrough::ExamineJpeg(std::uint16_t photometric, std::uint16_t sampl
         } else if (headerBytes != firstHeader || header.frameHeightAt != first.frameHeightAt) {
             return false;
         }
+        const std::uint8_t* tail = Bytes(strile.offset + strile.count - 2, 2);
+        if (!tail || tail[0] != 0xFF || tail[1] != 0xD9) return false;
     }
 
     if (!joined) {
@@ -261,30 +262,37 @@ bool TiffPassThrough::InsideFile(const Strile& strile) const {
     return strile.count > 0 && strile.offset >= 8 && strile.offset <= fileSize_ && strile.count <= fileSize_ - strile.offset;
 }
 
-bool TiffPassThrough::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
-    auto* bytes = static_cast<char*>(buffer);
-    while (count > 0) {
-        const ssize_t n = pread(fd_, bytes, count, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        offset += static_cast<std::uint64_t>(n);
-        count -= static_cast<std::size_t>(n);
+const std::uint8_t* TiffPassThrough::Bytes(std::uint64_t offset, std::size_t count) const {
+    if (count > kReadBuffer || offset > fileSize_ || count > fileSize_ - offset) return nullptr;
+    if (offset >= bufferOffset_ && offset - bufferOffset_ + count <= buffer_.size()) {
+        return buffer_.data() + (offset - bufferOffset_);
     }
-    return true;
+    // Refilled from `offset`, as far as the page's coded data reach (never less than asked).
+    const std::uint64_t reach = spanEnd_ > offset ? spanEnd_ - offset : 0;
+    const auto size = static_cast<std::size_t>(std::max<std::uint64_t>(count, std::min<std::uint64_t>(kReadBuffer, reach)));
+    buffer_.resize(size);
+    bufferOffset_ = offset;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd_, buffer_.data() + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    buffer_.resize(done);
+    return done >= count ? buffer_.data() : nullptr;
 }
 
 bool TiffPassThrough::CopyPieces(PdfOutputStream& out, std::uint64_t& copied) const {
     copied = 0;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBuffer]);
-    if (!buffer) return false;
     for (const Piece& piece : pieces_) {
         if (!piece.bytes.empty()) out.Write(piece.bytes);
         copied += piece.bytes.size();
         for (std::uint64_t done = 0; done < piece.count;) {
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBuffer, piece.count - done));
-            if (!ReadAt(piece.offset + done, buffer.get(), n)) return false;
-            out.Write(buffer.get(), n);
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBuffer, piece.count - done));
+            const std::uint8_t* bytes = Bytes(piece.offset + done, n);
+            if (!bytes) return false;
+            out.Write(bytes, n);
             done += n;
         }
         copied += piece.count;

@@ -58,13 +58,18 @@ private:
     // more (see the callers); false when the page has more, or its bytes lie outside the file.
     bool SingleStrile(std::uint32_t& coveredWidth, std::uint32_t& coveredHeight, Strile& strile) const;
     bool InsideFile(const Strile& strile) const;
-    bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+    // `count` bytes of the file from `offset`, through the read buffer: valid until the next
+    // call; null when the file ends first (or `count` exceeds the buffer).
+    const std::uint8_t* Bytes(std::uint64_t offset, std::size_t count) const;
     bool CopyPieces(PdfOutputStream& out, std::uint64_t& copied) const;
 
     CtImageTIF& reader_;
     Route route_ = Route::kNone;
     int fd_ = -1;
     std::uint64_t fileSize_ = 0;
+    std::uint64_t spanEnd_ = 0;  // the end of the page's last strip in the file
+    mutable std::vector<std::uint8_t> buffer_;  // file bytes from bufferOffset_
+    mutable std::uint64_t bufferOffset_ = 0;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
     std::int32_t xDpi_ = 0;  // the resolution the file states, 0 where it gives none
