@@ -16,6 +16,7 @@
 #include "sources/raster/CtImageTIF.h"
 #include "sources/raster/JpegMarkers.h"
 #include "sources/raster/RasterEncoders.h"
+#include "sources/raster/TiffBlockReader.h"
 
 namespace quorvel {
 
@@ -72,6 +73,13 @@ TiffPassThrough::TiffPassThrough(CtImageTIF& reader, int page, bool group4Mode) 
     if (orientation != ORIENTATION_TOPLEFT || width_ == 0 || height_ == 0 || width_ > INT_MAX || height_ > INT_MAX) {
         return;
     }
+    // Data that cannot possibly fill the page it declares is left to the decoding route, which
+    // refuses it with its reason.
+    std::uint32_t rowsPerStrip = height_;
+    TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0 || rowsPerStrip > height_) rowsPerStrip = height_;
+    const auto rowBytes = static_cast<std::uint64_t>(TIFFScanlineSize64(tif));
+    if (rowBytes == 0 || !TiffBlockReader::CheckDataCanFill(tif, height_, rowsPerStrip, rowBytes).empty()) return;
     reader.PageResolution(xDpi_, yDpi_);
 
     bool copied = false;
