@@ -73,6 +73,9 @@ TiffPassThrough::TiffPassThrough(CtImageTIF& reader, int page, bool group4Mode) 
     if (orientation != ORIENTATION_TOPLEFT || width_ == 0 || height_ == 0 || width_ > INT_MAX || height_ > INT_MAX) {
         return;
     }
+    const bool group4 = compression == COMPRESSION_CCITTFAX4 && bits == 1 && samples == 1 && group4Mode;
+    const bool jpeg = compression == COMPRESSION_JPEG && bits == 8;
+    if (!group4 && !jpeg) return;
     // Data that cannot possibly fill the page it declares is left to the decoding route, which
     // refuses it with its reason.
     std::uint32_t rowsPerStrip = height_;
@@ -82,13 +85,7 @@ TiffPassThrough::TiffPassThrough(CtImageTIF& reader, int page, bool group4Mode) 
     if (rowBytes == 0 || !TiffBlockReader::CheckDataCanFill(tif, height_, rowsPerStrip, rowBytes).empty()) return;
     reader.PageResolution(xDpi_, yDpi_);
 
-    bool copied = false;
-    if (compression == COMPRESSION_CCITTFAX4 && bits == 1 && samples == 1) {
-        copied = group4Mode && ExamineGroup4(photometric);
-    } else if (compression == COMPRESSION_JPEG && bits == 8) {
-        copied = ExamineJpeg(photometric, samples);
-    }
-    if (!copied) pieces_.clear();
+    if (!(group4 ? ExamineGroup4(photometric) : ExamineJpeg(photometric, samples))) pieces_.clear();
 }
 
 bool TiffPassThrough::ExamineGroup4(std::uint16_t photometric) {
