@@ -187,9 +187,12 @@ public:
         : paths_(std::move(paths)), line_(line), trace_(trace) {}
     std::size_t Count() override { return paths_.size(); }
     std::string At(std::size_t i) override {
-        trace_.SetFile(paths_[i]);
         line_.Show(i, paths_.size(), paths_[i]);
         return paths_[i];
+    }
+    // Called before each page is read, also when the list was read ahead of the run.
+    void PageProgress(std::size_t fileIndex, int, int) override {
+        if (fileIndex < paths_.size()) trace_.SetFile(paths_[fileIndex]);
     }
     void SetRange(std::int16_t, std::int16_t) override {}
     void SetPosition(int position) override {

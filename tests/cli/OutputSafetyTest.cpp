@@ -75,7 +75,7 @@ TEST(OutputSafety, DevicesAndFifosAreRefusedAsOutputs) {
         }
         std::string text;
         EXPECT_EQ(Cli("-q -f -o " + ShellQuote(c.output) + " " + ShellQuote(dir.File("in.jpg")), &text), 2);
-        EXPECT_NE(text.find("Cannot create file " + c.output + ": " + c.says), std::string::npos) << text;
+        EXPECT_NE(text.find("cannot create file " + c.output + ": " + c.says), std::string::npos) << text;
         struct stat status {};
         ASSERT_EQ(::lstat(c.output.c_str(), &status), 0);
         EXPECT_FALSE(S_ISREG(status.st_mode));
