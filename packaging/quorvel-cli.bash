@@ -1,5 +1,5 @@
 # bash completion for quorvel-cli: options, bookmark modes, page sizes and fits, folders for -d,
-# PDF names for -o,
+# PDF names (or - for standard output) for -o,
 # and image files (any letter case) or folders as inputs.
 
 _quorvel_cli_files() {  # $1: extglob pattern of the files to offer; folders are always offered
@@ -16,7 +16,8 @@ _quorvel_cli() {
     shopt -s extglob
     case $prev in
         -o | --output)
-            _quorvel_cli_files '*.[pP][dD][fF]' ;;
+            _quorvel_cli_files '*.[pP][dD][fF]'
+            [[ -z $cur || $cur == - ]] && COMPREPLY+=(-) ;;
         -d | --output-dir)
             local IFS=$'\n'
             compopt -o filenames 2>/dev/null
@@ -37,7 +38,7 @@ _quorvel_cli() {
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W '-o --output -d --output-dir --files-from -0 --null --title --subject
                     --author --creator --bookmarks --jbig2 --page-size --portrait --landscape --auto-orient --fit
-                    --margin --dpi --force-dpi -j --jobs -f --force -q --quiet --verbose -h --help --version' -- "$cur"))
+                    --margin --dpi --force-dpi --verify -j --jobs -f --force -q --quiet --verbose -h --help --version' -- "$cur"))
             else
                 _quorvel_cli_files '*.@([tT][iI][fF]?([fF])|[jJ][pP]?([eE])[gG]|[pP][nN][gG]|[bB][mM][pP])'
             fi ;;

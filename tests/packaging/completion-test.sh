@@ -32,7 +32,8 @@ expect 'my scans/x.bmp' quorvel-cli 'my scans/'
 expect '--bookmarks' quorvel-cli --book
 expect '--output|--output-dir' quorvel-cli -q -o 'x.pdf' --o
 expect 'name|none' quorvel-cli --bookmarks n
-expect 'e.pdf|my scans|out' quorvel-cli -o ''
+expect '-|e.pdf|my scans|out' quorvel-cli -o ''
+expect '-' quorvel-cli -o -
 expect 'my scans|out' quorvel-cli -d ''
 expect '' quorvel-cli --title ''
 shopt -q extglob && { echo "FAILED: extglob left on" >&2; failures=$((failures + 1)); }
