@@ -384,7 +384,9 @@ TEST(ConversionJob, TheSummaryCountsPagesOutputsAndEveryInputThatGaveNothing) {
         EXPECT_EQ(summary.problems[0].pageIndex, -1);
         EXPECT_NE(summary.problems[0].reason.find(".txt"), std::string::npos);
         EXPECT_FALSE(summary.stopped);
-        if (c.threads == 1) EXPECT_EQ(progress.calls, (std::vector<std::string>{"0:0/1", "1:0/3", "1:1/3", "1:2/3"}));
+        if (c.threads == 1) {
+            EXPECT_EQ(progress.calls, (std::vector<std::string>{"0:0/1", "1:0/3", "1:1/3", "1:2/3"}));
+        }
         for (const std::string& output : c.outputs) EXPECT_TRUE(test::QpdfCheck(output)) << output;
     }
 }
