@@ -30,6 +30,7 @@
 #include "app/Icons.h"
 #include "app/ImageFileFilter.h"
 #include "app/ImageProbe.h"
+#include "app/PageLayoutBox.h"
 #include "app/PreviewPane.h"
 #include "app/Prompts.h"
 #include "app/RunPanel.h"
@@ -184,6 +185,13 @@ void CQuorvelDlg::CreateControls() {
     options->addWidget(jbig2Check_, 4, 0, 1, 4);
     options->setRowStretch(5, 1);
 
+    auto* pageGroup = new QGroupBox("Page", this);
+    pageGroup->setObjectName("pageGroup");
+    pageLayoutBox_ = new PageLayoutBox(pageGroup);
+    auto* page = new QVBoxLayout(pageGroup);
+    page->addWidget(pageLayoutBox_);
+    page->addStretch(1);
+
     aboutButton_ = new QPushButton("About", this);
     aboutButton_->setObjectName("aboutButton");
     aboutButton_->setToolTip(WithShortcut("About Quorvel", QKeySequence(Qt::Key_F1)));
@@ -213,6 +221,7 @@ void CQuorvelDlg::CreateControls() {
     auto* groups = new QHBoxLayout;
     groups->addWidget(informationGroup, 1);
     groups->addWidget(optionsGroup, 1);
+    groups->addWidget(pageGroup);
 
     auto* foot = new QHBoxLayout;
     foot->addWidget(aboutButton_, 0, Qt::AlignBottom);
@@ -229,7 +238,8 @@ void CQuorvelDlg::CreateControls() {
                            orderButtons_[0],  orderButtons_[1], orderButtons_[2], orderButtons_[3],  orderButtons_[4],
                            orderButtons_[5],  titleEdit_,       subjectEdit_,     authorEdit_,       creatorEdit_,
                            onePdfRadio_,      bookmarksCombo_,  pdfPerImageRadio_, outputFolderEdit_, browseButton_,
-                           jbig2Check_,       aboutButton_,     runPanel_->CancelButton(), buildButton_};
+                           jbig2Check_,       pageLayoutBox_->PageSizeCombo(), pageLayoutBox_->AutoOrientCheck(),
+                           pageLayoutBox_->FitCombo(), pageLayoutBox_->MarginSpin(), aboutButton_,     runPanel_->CancelButton(), buildButton_};
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
     connect(fileList_->header(), &QHeaderView::sectionClicked, this, &CQuorvelDlg::OnColumnClick);
@@ -313,6 +323,7 @@ void CQuorvelDlg::UpdateData(bool fromControls) {
         outputFolder_ = outputFolderEdit_->text();
         outputMode_ = outputModeGroup_->checkedId();
         useJbig2_ = jbig2Check_->isChecked() ? 1 : 0;
+        pageLayout_ = pageLayoutBox_->Values();
         return;
     }
     titleEdit_->setText(title_);
@@ -330,6 +341,7 @@ void CQuorvelDlg::UpdateData(bool fromControls) {
         outputModeGroup_->setExclusive(true);
     }
     jbig2Check_->setChecked(useJbig2_ != 0);
+    pageLayoutBox_->SetValues(pageLayout_);
     UpdateModeControls();
 }
 
@@ -353,6 +365,10 @@ SettingsValues CQuorvelDlg::CurrentValues() const {
     values.option = outputMode_;
     values.jbig2 = useJbig2_;
     values.path = outputFolder_;
+    values.pageSize = pageLayout_.pageSize;
+    values.pageFit = pageLayout_.fit;
+    values.pageMargin = pageLayout_.margin;
+    values.pageAutoOrient = pageLayout_.autoOrient;
     return values;
 }
 
@@ -365,6 +381,7 @@ void CQuorvelDlg::LoadSettings() {
     outputMode_ = values.option;
     useJbig2_ = values.jbig2;
     outputFolder_ = values.path;
+    pageLayout_ = {values.pageSize, values.pageFit, values.pageMargin, values.pageAutoOrient};
 }
 
 void CQuorvelDlg::SaveSettings() {
@@ -418,6 +435,13 @@ void CQuorvelDlg::OnBuildPdf() {
     UpdateData(true);
     if (fileList_->RowCount() == 0) return;
     bookmarkMode_ = BookmarkIndex();
+    // A layout that cannot make a page is said before anything is asked or written.
+    PageLayout pageLayout;
+    if (std::string why; !PageLayoutBox::MakeLayout(pageLayout_, pageLayout, why)) {
+        prompts_.Message(this, QMessageBox::Warning, "Warning",
+                         "The page layout cannot be used: " + QString::fromStdString(why) + ".", QMessageBox::Ok);
+        return;
+    }
 
     if (outputMode_ == 0) {
         if (!ChooseOutputFile(outputPath_)) return;
@@ -452,6 +476,7 @@ void CQuorvelDlg::OnBuildPdf() {
     options.subject = subject_.toStdString();
     options.author = author_.toStdString();
     options.creator = creator_.toStdString();
+    options.pageLayout = pageLayout;
 
     // Greyed before the worker starts, so a second Build PDF cannot slip in.
     EnableRunCommands(false);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/BuildThread.h"
+#include "app/PageLayoutBox.h"
 
 class QAction;
 class QButtonGroup;
@@ -34,6 +35,7 @@ class CIconButton;
 class CListCtrlEx;
 class FileListCommands;
 class ImageProbe;
+class PageLayoutBox;
 class PreviewPane;
 class RunPanel;
 struct SettingsValues;
@@ -131,6 +133,7 @@ private:
     CIconButton* orderButtons_[6] = {};
     QLabel* bookmarksLabel_ = nullptr;
     QComboBox* bookmarksCombo_ = nullptr;
+    PageLayoutBox* pageLayoutBox_ = nullptr;
     QPushButton* aboutButton_ = nullptr;
     QAction* aboutAction_ = nullptr;
     FileListCommands* commands_ = nullptr;
@@ -145,6 +148,7 @@ private:
     int useJbig2_ = 0;
     QString outputFolder_;
     int bookmarkMode_ = 0;
+    PageLayoutValues pageLayout_;
 
     // The run in progress, if any.
     std::unique_ptr<BuildThread> worker_;

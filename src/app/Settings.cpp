@@ -19,6 +19,8 @@ struct SettingsKey {
 };
 
 QString NoText() { return QString(); }
+QString IntoPage() { return QStringLiteral("into"); }
+QString NoMargin() { return QStringLiteral("0mm"); }
 // The Documents folder where it exists, else the home folder: a default that names a missing
 // folder would only lead to an error at the first build.
 QString DocumentsFolder() {
@@ -35,6 +37,10 @@ const SettingsKey kKeys[] = {
     {"Option", nullptr, &SettingsValues::option, nullptr, 0},
     {"Path", &SettingsValues::path, nullptr, DocumentsFolder, 0},
     {"JBIG2", nullptr, &SettingsValues::jbig2, nullptr, 0},
+    {"PageSize", &SettingsValues::pageSize, nullptr, NoText, 0},
+    {"PageFit", &SettingsValues::pageFit, nullptr, IntoPage, 0},
+    {"PageMargin", &SettingsValues::pageMargin, nullptr, NoMargin, 0},
+    {"PageAutoOrient", nullptr, &SettingsValues::pageAutoOrient, nullptr, 0},
 };
 
 }  // namespace

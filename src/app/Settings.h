@@ -18,6 +18,11 @@ struct SettingsValues {
     int option = 0;  // index of the output-mode radio group; other values select neither
     int jbig2 = 0;   // 0 or 1
     QString path;    // the "Save PDF to" folder, without a trailing separator
+    // The page layout, as the CLI's options would spell it; the defaults mean "image size".
+    QString pageSize;          // empty: each page the image's own size; else A4, Letter, WxH...
+    QString pageFit;           // into, fill, exact or shrink
+    QString pageMargin;        // a length such as 10mm
+    int pageAutoOrient = 0;    // 0 or 1
 };
 
 class Settings {

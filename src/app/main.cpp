@@ -2,6 +2,7 @@
 #include <QCommandLineParser>
 
 #include "app/CQuorvelApp.h"
+#include "pdf/TemporaryFiles.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
     parser.addVersionOption();
     parser.addPositionalArgument("files", "Images (or folders of images) to put in the list.", "[FILE...]");
     parser.process(application);
+
+    // A window ended by SIGINT, SIGTERM or SIGHUP (a closed terminal, a logout) leaves no
+    // temporary file of a PDF being built beside its target.
+    quorvel::TemporaryFiles::RemoveOnTerminatingSignals();
 
     quorvel::app::CQuorvelApp app;
     app.InitInstance(parser.positionalArguments());

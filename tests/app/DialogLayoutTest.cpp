@@ -44,6 +44,8 @@ const ControlText kTexts[] = {
     {"jbig2Check", "JBIG2 compression for 1 bit Image"},
     {"saveToLabel", "Save PDF to"},
     {"bookmarksLabel", "Bookmarks"},
+    {"pageGroup", "Page"},
+    {"autoOrientCheck", "Turn with image"},
     {"cancelButton", "Cancel"},
 };
 
@@ -74,7 +76,8 @@ TEST_F(DialogLayoutTest, ControlsShowTheirTextsInTheDesktopFontWithoutOverlappin
     }
     for (const char* name : {"fileList", "titleEdit", "subjectEdit", "authorEdit", "creatorEdit", "outputFolderEdit",
                              "browseButton", "bookmarksCombo", "progressBar", "statusLine", "previewPane",
-                             "sortAscendingButton", "moveLastButton", "aboutButton"}) {
+                             "sortAscendingButton", "moveLastButton", "aboutButton", "pageSizeCombo", "pageFitCombo",
+                             "pageMarginSpin"}) {
         controls.push_back(Find<QWidget>(name));
     }
     for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -84,7 +87,8 @@ TEST_F(DialogLayoutTest, ControlsShowTheirTextsInTheDesktopFontWithoutOverlappin
         }
     }
     // A group's title sits above its first control.
-    for (const auto& [group, first] : {std::pair{"informationGroup", "titleEdit"}, std::pair{"optionsGroup", "onePdfRadio"}}) {
+    for (const auto& [group, first] : {std::pair{"informationGroup", "titleEdit"}, std::pair{"optionsGroup", "onePdfRadio"},
+                                         std::pair{"pageGroup", "pageSizeCombo"}}) {
         auto* box = Find<QGroupBox>(group);
         const int titleBottom = box->mapTo(dialog.get(), QPoint(0, box->fontMetrics().height())).y();
         EXPECT_GT(InWindow(Find<QWidget>(first), dialog.get()).top(), titleBottom) << group;
@@ -148,7 +152,7 @@ TEST_F(DialogLayoutTest, TabOrderFollowsTheLayoutAndFocusIsDrawn) {
                                   "sortDescendingButton", "moveFirstButton", "moveUpButton",     "moveDownButton",
                                   "moveLastButton",    "titleEdit",         "subjectEdit",      "authorEdit",
                                   "creatorEdit",       "onePdfRadio",       "bookmarksCombo",   "jbig2Check",
-                                  "aboutButton"};
+                                  "pageSizeCombo",     "pageMarginSpin",    "aboutButton"};
     QStringList order;
     for (int i = 0; i < expected.size(); ++i) {
         order << QApplication::focusWidget()->objectName();
