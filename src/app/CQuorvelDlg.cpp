@@ -220,8 +220,9 @@ void CQuorvelDlg::CreateControls() {
     }
 
     auto* groups = new QHBoxLayout;
+    // The option groups keep room for their texts; the information fields take what is left.
     groups->addWidget(informationGroup, 1);
-    groups->addWidget(optionsGroup, 1);
+    groups->addWidget(optionsGroup);
     groups->addWidget(pageGroup);
 
     auto* foot = new QHBoxLayout;

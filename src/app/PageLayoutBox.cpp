@@ -55,14 +55,14 @@ PageLayoutBox::PageLayoutBox(QWidget* parent) : QWidget(parent) {
     auto* form = new QFormLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
     form->setRowWrapPolicy(QFormLayout::DontWrapRows);  // the same height at any width
-    auto* sizeLabel = new QLabel(tr("Si&ze:"), this);
+    auto* sizeLabel = new QLabel(tr("Si&ze"), this);
     sizeLabel->setBuddy(pageSize_);
     form->addRow(sizeLabel, pageSize_);
     form->addRow(QString(), autoOrient_);
-    auto* fitLabel = new QLabel(tr("F&it:"), this);
+    auto* fitLabel = new QLabel(tr("F&it"), this);
     fitLabel->setBuddy(fit_);
     form->addRow(fitLabel, fit_);
-    auto* marginLabel = new QLabel(tr("Mar&gin:"), this);
+    auto* marginLabel = new QLabel(tr("Mar&gin"), this);
     marginLabel->setBuddy(margin_);
     form->addRow(marginLabel, margin_);
 
