@@ -37,8 +37,9 @@ _quorvel_cli() {
         *)
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W '-o --output -d --output-dir --files-from -0 --null --title --subject
-                    --author --creator --bookmarks --jbig2 --page-size --portrait --landscape --auto-orient --fit
-                    --margin --dpi --force-dpi --verify -j --jobs -f --force -q --quiet --verbose -h --help --version' -- "$cur"))
+                    --author --creator --bookmarks --jbig2 --ignore-orientation --page-size --portrait --landscape
+                    --auto-orient --fit --margin --dpi --force-dpi --verify -j --jobs -f --force -q --quiet --verbose -h
+                    --help --version' -- "$cur"))
             else
                 _quorvel_cli_files '*.@([tT][iI][fF]?([fF])|[jJ][pP]?([eE])[gG]|[pP][nN][gG]|[bB][mM][pP])'
             fi ;;

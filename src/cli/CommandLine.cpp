@@ -53,6 +53,8 @@ constexpr const char* kUsage =
     "      --jbig2             bilevel images as JBIG2 instead of CCITT Group 4\n"
     "      --verify            decode every JPEG in full before copying it, and refuse one whose\n"
     "                          data are corrupt (slower; its markers are always checked)\n"
+    "      --ignore-orientation  show pictures as stored, not turned upright by the orientation\n"
+    "                          their file gives (EXIF in JPEG, eXIf in PNG)\n"
     "  -j, --jobs N            with --output-dir, convert N files at once (default: the number of\n"
     "                          processors); the files written are the same as with -j 1\n"
     "  -f, --force             replace existing output files\n"
@@ -308,6 +310,8 @@ int RunCommandLine(int argc, char** argv) {
             options.useJbig2 = true;
         } else if (arg == "--verify") {
             options.verifyJpeg = true;
+        } else if (arg == "--ignore-orientation") {
+            options.ignoreOrientation = true;
         } else if (arg == "-j" || arg == "--jobs") {
             std::string count;
             if (!value(count)) return UsageError(arg + " needs a number");

@@ -24,6 +24,7 @@ void CopyDocumentOptions(const ConversionOptions& options, PdfDocument& document
     if (!options.creator.empty()) document.creator = options.creator;
     document.pageLayout = options.pageLayout;
     document.verifyJpeg = options.verifyJpeg;
+    document.ignoreOrientation = options.ignoreOrientation;
 }
 
 std::string SameFileMessage(const std::string& output, const std::string& input) {

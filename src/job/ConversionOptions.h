@@ -16,6 +16,7 @@ struct ConversionOptions {
     std::string outputFolder;  // the folder of PdfPerImage, taken as typed
     bool useJbig2 = false;     // bilevel pages as JBIG2 instead of CCITT Group 4
     bool verifyJpeg = false;   // decode each JPEG in full before copying it (PdfDocument::verifyJpeg)
+    bool ignoreOrientation = false;  // stored pixels as they are (PdfDocument::ignoreOrientation)
     BookmarkMode bookmarkMode = BookmarkMode::None;  // OnePdf only
     std::string title;
     std::string subject;

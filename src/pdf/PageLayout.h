@@ -38,12 +38,14 @@ struct PageMargins {
 };
 
 // An image as its file describes it: pixels, and the resolution the file gives per axis in dots
-// per inch (0 when the file gives none, or none that is usable).
+// per inch (0 when the file gives none, or none that is usable), both of the stored pixels; and
+// how the stored pixels are turned to be seen upright (see ImageOrientation; 1 as stored).
 struct ImageExtent {
     std::uint32_t widthPixels = 0;
     std::uint32_t heightPixels = 0;
     double xDpi = 0;
     double yDpi = 0;
+    int orientation = 1;
 };
 
 // The page as written: MediaBox [0 0 pageWidth pageHeight], the image drawn into the rectangle

@@ -63,6 +63,9 @@ public:
     // JPEGs are decoded in full before they are copied, and refused if libjpeg finds their data
     // corrupt (the marker walk that every copy gets does not look at the pixels). Slower.
     bool verifyJpeg = false;
+    // Pages show the stored pixels as they are, whatever orientation the file gives them (EXIF
+    // in JPEG, eXIf in PNG); by default the page shows the picture upright.
+    bool ignoreOrientation = false;
 
     // Adds every page of one input file; the route is chosen by the file name's extension.
     // True when the file gave at least one page, or (multi-page files) when it could be opened.

@@ -18,31 +18,37 @@ std::uint32_t PdfPage::BeginImageObject() {
 }
 
 bool PdfPage::WritePage(const ImageExtent& image) {
+    ImageExtent stored = image;
+    stored.orientation = document.ignoreOrientation ? 1 : ImageOrientation::Usable(image.orientation);
     float width = 0;
     float height = 0;
-    document.pageLayout.ImageSizeInPoints(image, width, height);
-    return WritePage(width, height);
+    document.pageLayout.ImageSizeInPoints(ImageOrientation::Upright(stored), width, height);
+    return WriteOrientedPage(width, height, stored.orientation);
 }
 
-bool PdfPage::WritePage(float width, float height) {
+bool PdfPage::WritePage(float width, float height) { return WriteOrientedPage(width, height, 1); }
+
+bool PdfPage::WriteOrientedPage(float width, float height, int orientation) {
     PagePlacement placement;
     std::string reason;
     if (!document.pageLayout.Place(width, height, placement, reason)) return Fail(reason);
+    const OrientedPage page = ImageOrientation::Orient(placement, orientation);
     PdfOutputStream& out = document.Stream();
-    WriteContentStream(placement);
+    WriteContentStream(page);
     objectNumber = static_cast<std::uint32_t>(document.NextObjectNumber());
     resourcesObject = static_cast<std::uint32_t>(document.NextObjectNumber());
     document.RecordOffset(static_cast<std::int32_t>(objectNumber));
     const std::int32_t parent = document.PageParent();
     out.Write(Format("%ld 0 obj\n<</Type/Page\n/Parent %ld 0 R\n/Resources %ld 0 R\n", static_cast<long>(objectNumber),
                      static_cast<long>(parent), static_cast<long>(resourcesObject)));
-    out.Write(Format("/MediaBox[0.0000 0.0000 %8.4f %8.4f]\n", placement.pageWidth, placement.pageHeight));
+    out.Write(Format("/MediaBox[0.0000 0.0000 %8.4f %8.4f]\n", page.mediaWidth, page.mediaHeight));
+    if (page.rotate != 0) out.Write(Format("/Rotate %d\n", page.rotate));
     out.Write(Format("/Contents[%ld 0 R ]\n>>\nendobj\n", static_cast<long>(contentsObject)));
     WriteResources();
     return true;
 }
 
-void PdfPage::WriteContentStream(const PagePlacement& p) {
+void PdfPage::WriteContentStream(const OrientedPage& p) {
     PdfOutputStream& out = document.Stream();
     contentsObject = static_cast<std::uint32_t>(document.NextObjectNumber());
     const std::int32_t length = document.NextObjectNumber();
@@ -51,8 +57,8 @@ void PdfPage::WriteContentStream(const PagePlacement& p) {
                      static_cast<long>(length)));
     std::string data = " q\nq\n";
     if (p.clip) data += Format("%0.4f %0.4f %0.4f %0.4f re W n\n", p.clipX, p.clipY, p.clipWidth, p.clipHeight);
-    data += Format("%0.4f %0.4f %0.4f %0.4f %0.4f %0.4f cm\n", p.imageWidth, 0.0, 0.0, p.imageHeight, p.imageX,
-                   p.imageY);
+    const ImageMatrix& m = p.matrix;
+    data += Format("%0.4f %0.4f %0.4f %0.4f %0.4f %0.4f cm\n", m.a, m.b, m.c, m.d, m.e, m.f);
     data += Format("/Im%ld Do\n", static_cast<long>(document.ImageCount()));
     data += "Q\nQ\n";
     out.Write(data);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/ImageOrientation.h"
 #include "pdf/PageLayout.h"
 
 namespace quorvel {
@@ -36,9 +37,11 @@ public:
     std::uint32_t BeginImageObject();
     // Writes content stream, length, page object and resources for an image of these pixels and
     // resolution, laid out by the document's PageLayout. Refuses (false, nothing written) an
-    // image the layout cannot place.
+    // image the layout cannot place. An image with an orientation is laid out as it is seen
+    // upright, and the page turns and mirrors the stored data to show it so (unless the document
+    // ignores orientations).
     bool WritePage(const ImageExtent& image);
-    // The same for an image whose own size in points is already known.
+    // The same for an image, as stored, whose own size in points is already known.
     bool WritePage(float width, float height);
 
     // Image sources. Each returns false, with a reason given through Fail, when the input gives
@@ -57,7 +60,9 @@ public:
     bool Fail(std::string reason);
 
 private:
-    void WriteContentStream(const PagePlacement& placement);
+    // width x height: the upright picture's own size in points.
+    bool WriteOrientedPage(float width, float height, int orientation);
+    void WriteContentStream(const OrientedPage& page);
     void WriteResources();
 };
 

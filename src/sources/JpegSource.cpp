@@ -7,6 +7,7 @@
 #include "pdf/PdfFormat.h"
 #include "pdf/PdfPage.h"
 #include "platform/Trace.h"
+#include "sources/ExifOrientation.h"
 #include "sources/JpegErrors.h"
 #include "sources/JpegMarkerWalk.h"
 
@@ -125,6 +126,7 @@ bool PdfDocument::AddJpegFile(const std::string& path) {
     } else if (verifyJpeg && !DecodeJpeg(file, error)) {
         Fail("damaged JPEG: the full decode check failed (" + error + ")");
     } else {
+        if (!ignoreOrientation) header.orientation = ReadJpegOrientation(file);
         added = TryAddPage(path, [&](PdfPage& page) { return page.AddJpeg(file, header); });
     }
     std::fclose(file);
@@ -199,7 +201,8 @@ bool PdfPage::AddJpeg(std::FILE* file, const JpegHeader& header) {
     std::fseek(file, resume, SEEK_SET);
     EndJpegImage(document, length, copied);
 
-    if (!WritePage(ImageExtent{header.width, header.height, JpegDpi(header.xDensity), JpegDpi(header.yDensity)})) {
+    if (!WritePage(ImageExtent{header.width, header.height, JpegDpi(header.xDensity), JpegDpi(header.yDensity),
+                               header.orientation})) {
         return false;
     }
     out.Flush();

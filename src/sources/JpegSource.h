@@ -17,6 +17,7 @@ struct JpegHeader {
     int components = 0;
     std::uint16_t xDensity = 1;  // JFIF densities; 1 when the file has no JFIF marker
     std::uint16_t yDensity = 1;
+    int orientation = 1;  // from the EXIF segment (ReadJpegOrientation); not read by ReadJpegHeader
 };
 
 // Reads the header of an open JPEG file (an image is required). False, with the reason in words

@@ -42,8 +42,9 @@ bool GuardedReadInfo(png_structp png, png_infop info, std::FILE* file) {
     return true;
 }
 
-bool GuardedPrepare(png_structp png, png_infop info, int bitDepth) {
+bool GuardedPrepare(png_structp png, png_infop info, int bitDepth, bool transparencyToAlpha) {
     if (setjmp(png_jmpbuf(png))) return false;
+    if (transparencyToAlpha) png_set_tRNS_to_alpha(png);
     if (bitDepth == 16) png_set_scale_16(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -111,17 +112,39 @@ bool PngReader::ReadHeader(std::FILE* file) {
             }
         }
     }
+    header_.paletteAlpha.clear();
+    header_.hasKey = false;
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    png_color_16p key = nullptr;
+    if (png_get_tRNS(png_, info_, &alphas, &alphaCount, &key) == PNG_INFO_tRNS) {
+        if (header_.colorType == PNG_COLOR_TYPE_PALETTE && alphas && alphaCount > 0) {
+            header_.paletteAlpha.assign(alphas, alphas + alphaCount);
+        } else if (header_.colorType != PNG_COLOR_TYPE_PALETTE && key) {
+            header_.hasKey = true;
+            header_.keyGray = key->gray;
+            header_.keyRed = key->red;
+            header_.keyGreen = key->green;
+            header_.keyBlue = key->blue;
+        }
+    }
     return true;
 }
 
-bool PngReader::PrepareRows() {
-    if (!GuardedPrepare(png_, info_, header_.bitDepth)) {
+bool PngReader::PrepareRows(bool transparencyToAlpha) {
+    if (!GuardedPrepare(png_, info_, header_.bitDepth, transparencyToAlpha)) {
         TakeError();
         return false;
     }
     rowBytes_ = png_get_rowbytes(png_, info_);
     channels_ = png_get_channels(png_, info_);
+    decodedBitDepth_ = png_get_bit_depth(png_, info_);
+    decodedColorType_ = png_get_color_type(png_, info_);
     return true;
+}
+
+void PngReader::IgnoreDataCrc() {
+    if (png_) png_set_crc_action(png_, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);
 }
 
 bool PngReader::ReadRow(std::uint8_t* row) {

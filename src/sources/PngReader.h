@@ -26,6 +26,14 @@ struct PngHeader {
     int colorType = 0;   // 0 gray, 2 RGB, 3 palette, 4 gray with alpha, 6 RGB with alpha
     int interlace = 0;   // 0 none, 1 Adam7
     std::vector<std::uint8_t> palette;  // red, green, blue of each entry (colour type 3)
+    // A tRNS chunk that libpng accepted: the alpha of the first palette entries (the others are
+    // opaque), or the one colour of a gray or RGB image that is transparent, in its own samples.
+    std::vector<std::uint8_t> paletteAlpha;
+    bool hasKey = false;
+    std::uint16_t keyGray = 0;
+    std::uint16_t keyRed = 0;
+    std::uint16_t keyGreen = 0;
+    std::uint16_t keyBlue = 0;
 };
 
 class PngReader {
@@ -42,13 +50,19 @@ public:
 
     // Sets up decoding: 16-bit samples are scaled to 8 bits, interlaced images are
     // de-interlaced, everything else (palette indices, packed samples below 8 bits, alpha) is
-    // delivered as stored. A tRNS chunk is not turned into alpha. Call once, before any row.
-    bool PrepareRows();
-    // Bytes of one decoded row and the sample depth after PrepareRows.
+    // delivered as stored. With `transparencyToAlpha` a tRNS chunk becomes an alpha channel
+    // (palette images become RGB with alpha, gray below 8 bits becomes 8-bit gray with alpha);
+    // else it is not applied. Call once, before any row.
+    bool PrepareRows(bool transparencyToAlpha = false);
+    // Bytes of one decoded row, the sample depth, colour type and channels after PrepareRows.
     std::size_t RowBytes() const { return rowBytes_; }
-    int DecodedBitDepth() const { return header_.bitDepth == 16 ? 8 : header_.bitDepth; }
+    int DecodedBitDepth() const { return decodedBitDepth_; }
+    int DecodedColorType() const { return decodedColorType_; }
     int Channels() const { return channels_; }
 
+    // From here on the image data are used whatever their CRCs say (for data that a route has
+    // already checked by their own checksum).
+    void IgnoreDataCrc();
     // The next row of a non-interlaced image into `row` (RowBytes() bytes).
     bool ReadRow(std::uint8_t* row);
     // The whole image at once (any image, interlaced too): rows[y] receives row y.
@@ -72,6 +86,8 @@ private:
     PngHeader header_;
     std::size_t rowBytes_ = 0;
     int channels_ = 0;
+    int decodedBitDepth_ = 0;
+    int decodedColorType_ = 0;
     std::string error_;
 };
 

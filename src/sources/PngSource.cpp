@@ -9,10 +9,13 @@
 //  * lossless decode — every other PNG (interlaced, 16-bit, gray with alpha, and RGB with alpha
 //    too large for JPEG): libpng decodes to at most 8 bits per sample, the colour samples are
 //    Flate-compressed as they are and alpha becomes a Flate gray soft mask.
-// A tRNS chunk is ignored on every route: only an alpha channel gives a mask.
+// A tRNS chunk gives a mask on every route (see PngTransparency): a colour key is a /Mask array
+// beside the samples as they are; a soft mask is the decoded alpha, written beside the copied
+// IDAT data on the pass-through route and beside the decoded colour on the lossless route.
 //
 // Any failure returns false with a reason; the dispatcher then rolls the file back to the page
 // mark, so nothing half-written stays in the PDF.
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -24,9 +27,11 @@
 #include "pdf/PdfPage.h"
 #include "platform/Trace.h"
 #include "sources/ByteBuffer.h"
+#include "sources/ExifOrientation.h"
 #include "sources/PngChunks.h"
 #include "sources/PngDataCheck.h"
 #include "sources/PngReader.h"
+#include "sources/PngTransparency.h"
 #include "sources/raster/RasterEncoders.h"
 
 namespace quorvel {
@@ -53,8 +58,6 @@ PngRoute ChooseRoute(const PngHeader& header) {
     }
     return PngRoute::Lossless;
 }
-
-bool HasAlpha(const PngHeader& header) { return (header.colorType & PNG_COLOR_MASK_ALPHA) != 0; }
 
 long L(std::int64_t value) { return static_cast<long>(value); }
 
@@ -89,12 +92,13 @@ std::uint32_t WriteImageHead(PdfPage& page, const PngHeader& header, int bitsPer
     return image;
 }
 
-std::string ColorSpaceLine(const PngHeader& header, std::int32_t palette) {
-    if (header.colorType == PNG_COLOR_TYPE_PALETTE) {
+// The colour space of samples of `colorType` (as decoded, which may differ from the header's).
+std::string ColorSpaceLine(const PngHeader& header, int colorType, std::int32_t palette) {
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
         return Format("/ColorSpace [/Indexed /DeviceRGB\r%d %ld 0 R]\n",
                       static_cast<int>(header.palette.size() / 3) - 1, L(palette));
     }
-    if (header.colorType & PNG_COLOR_MASK_COLOR) return "/ColorSpace /DeviceRGB\n";
+    if (colorType & PNG_COLOR_MASK_COLOR) return "/ColorSpace /DeviceRGB\n";
     return "/ColorSpace /DeviceGray\n";
 }
 
@@ -121,10 +125,37 @@ bool RowFailure(PdfPage& page, const PngReader& reader) {
     return page.Fail("damaged PNG image data (libpng: " + reader.Error() + ")");
 }
 
+// The soft mask M of a palette image from its decoded indices, row by row as libpng gives them
+// (the file at the first IDAT data, where libpng left it).
+bool WriteIndexAlphaMask(PdfPage& page, const PngHeader& header, PngReader& reader,
+                         const PngTransparency& transparency, std::int32_t m) {
+    if (!reader.PrepareRows()) return page.Fail("not a readable PNG file (libpng: " + reader.Error() + ")");
+    const int bits = header.bitDepth;
+    const std::array<std::uint8_t, 256>& table = transparency.IndexAlpha();
+    std::vector<std::uint8_t> row(reader.RowBytes());
+    std::vector<std::uint8_t> alpha(header.width);
+    const std::uint32_t width = header.width;
+    const auto alphaRow = [&](std::uint32_t) -> const std::uint8_t* {
+        if (!reader.ReadRow(row.data())) return nullptr;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::size_t bit = static_cast<std::size_t>(x) * bits;
+            const unsigned index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+            alpha[x] = table[index];
+        }
+        return alpha.data();
+    };
+    if (!WriteAlphaMask(page.document, m, header.width, header.height, alphaRow)) return RowFailure(page, reader);
+    return true;
+}
+
 // Non-interlaced gray, RGB and palette images of up to 8 bits: the IDAT data, as they are.
-bool WritePassThrough(PdfPage& page, const PngHeader& header, std::FILE* file) {
+bool WritePassThrough(PdfPage& page, const PngHeader& header, PngReader& reader, std::FILE* file) {
     PdfDocument& document = page.document;
     PdfOutputStream& out = document.Stream();
+    const PngTransparency transparency(header);
+    const bool softMask = transparency.GetKind() == PngTransparency::Kind::SoftMask;
+    // Where libpng stopped reading: the soft mask is decoded from there once the data are copied.
+    const std::int64_t decodeFrom = ftello(file);
     std::uint64_t total = 0;
     std::string error;
     if (!SumIdatLengths(file, total, error)) return page.Fail(error);
@@ -132,7 +163,10 @@ bool WritePassThrough(PdfPage& page, const PngHeader& header, std::FILE* file) {
     std::int32_t palette = 0;
     if (header.colorType == PNG_COLOR_TYPE_PALETTE) palette = WritePalette(document, header.palette);
     WriteImageHead(page, header, header.bitDepth);
-    out.Write(ColorSpaceLine(header, palette));
+    out.Write(ColorSpaceLine(header, header.colorType, palette));
+    out.Write(transparency.MaskLine());
+    const std::int32_t m = softMask ? document.NextObjectNumber() : 0;
+    if (softMask) out.Write(Format("/SMask %i 0 R\n", static_cast<int>(m)));
     const int colors = header.colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
     out.Write(Format("/Length %ld\n/Filter\n/FlateDecode\n/DecodeParms\n<</Predictor 15\n/Columns %d\n/Colors "
                      "%d\n/BitsPerComponent %i\n>>\n>>\nstream\n",
@@ -148,6 +182,11 @@ bool WritePassThrough(PdfPage& page, const PngHeader& header, std::FILE* file) {
     if (!CopyIdatData(file, total, sink, error)) return page.Fail(error);
     if (!check.Finish()) return page.Fail(check.Error());
     out.Write("\nendstream\nendobj\n");
+    if (softMask) {
+        if (decodeFrom < 0 || fseeko(file, decodeFrom, SEEK_SET) != 0) return page.Fail("cannot be read: seek failed");
+        reader.IgnoreDataCrc();  // as the copy: the data passed their own checksum
+        if (!WriteIndexAlphaMask(page, header, reader, transparency, m)) return false;
+    }
     out.Flush();
     return true;
 }
@@ -202,9 +241,13 @@ bool WriteJpegWithMask(PdfPage& page, const PngHeader& header, PngReader& reader
 bool WriteLossless(PdfPage& page, const PngHeader& header, PngReader& reader) {
     PdfDocument& document = page.document;
     PdfOutputStream& out = document.Stream();
-    if (!reader.PrepareRows()) return page.Fail("not a readable PNG file (libpng: " + reader.Error() + ")");
+    const PngTransparency transparency(header);
+    if (!reader.PrepareRows(transparency.GetKind() == PngTransparency::Kind::SoftMask)) {
+        return page.Fail("not a readable PNG file (libpng: " + reader.Error() + ")");
+    }
     const std::size_t rowBytes = reader.RowBytes();
-    const bool alpha = HasAlpha(header);
+    const int colorType = reader.DecodedColorType();
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
     const int channels = reader.Channels();
     const bool interlaced = header.interlace != PNG_INTERLACE_NONE;
     if (rowBytes == 0 || (alpha && reader.DecodedBitDepth() != 8)) {
@@ -228,9 +271,10 @@ bool WriteLossless(PdfPage& page, const PngHeader& header, PngReader& reader) {
     }
 
     std::int32_t palette = 0;
-    if (header.colorType == PNG_COLOR_TYPE_PALETTE) palette = WritePalette(document, header.palette);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) palette = WritePalette(document, header.palette);
     WriteImageHead(page, header, reader.DecodedBitDepth());
-    out.Write(ColorSpaceLine(header, palette));
+    out.Write(ColorSpaceLine(header, colorType, palette));
+    out.Write(transparency.MaskLine());
     const std::int32_t l = document.NextObjectNumber();
     const std::int32_t m = alpha ? document.NextObjectNumber() : 0;
     out.Write(Format("/Length %ld 0 R\n", L(l)));
@@ -280,7 +324,7 @@ bool WritePngImage(PdfPage& page, PngReader& reader, std::FILE* file) {
     // (Allocations happen in our own frames, never inside a libpng or libjpeg call.)
     try {
         switch (ChooseRoute(header)) {
-            case PngRoute::PassThrough: return WritePassThrough(page, header, file);
+            case PngRoute::PassThrough: return WritePassThrough(page, header, reader, file);
             case PngRoute::JpegWithMask: return WriteJpegWithMask(page, header, reader);
             case PngRoute::Lossless: return WriteLossless(page, header, reader);
         }
@@ -311,8 +355,10 @@ bool PdfPage::AddPng(const std::string& path) {
             Fail("not a readable PNG file (libpng: " + reader.Error() + ")");
         } else if (WritePngImage(*this, reader, file)) {
             const PngHeader& header = reader.Header();
-            // One point per pixel: a physical size in the file is not read.
-            added = WritePage(ImageExtent{header.width, header.height});
+            // One point per pixel: a physical size in the file is not read. The image is written,
+            // so the file position is free for the eXIf chunk's orientation.
+            const int orientation = document.ignoreOrientation ? 1 : ReadPngOrientation(file);
+            added = WritePage(ImageExtent{header.width, header.height, 0, 0, orientation});
             if (added) document.Stream().Flush();
         }
     }

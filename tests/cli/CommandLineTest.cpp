@@ -247,6 +247,26 @@ TEST(CommandLine, HelpManPageAndCompletionNameTheSameOptions) {
     for (const std::string& o : options) EXPECT_TRUE(manual.count(o)) << o << " is not in the man page";
 }
 
+TEST(CommandLine, IgnoreOrientationGivesThePhotoAsStored) {
+    test::TempDir dir;
+    const std::string jpeg = test::WriteTestJpeg(dir.File("plain.jpg"), test::JpegSpec{});
+    test::WriteFile(dir.File("photo.jpg"), test::WithExifSegment(jpeg, test::ExifBlock(6)));
+    for (bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore ? "--ignore-orientation" : "default");
+        const std::string pdf = dir.File(ignore ? "stored.pdf" : "upright.pdf");
+        std::string output;
+        ASSERT_EQ(Cli(std::string(ignore ? "--ignore-orientation " : "") + "-q -o " + ShellQuote(pdf) + " " +
+                          ShellQuote(dir.File("photo.jpg")),
+                      &output),
+                  0)
+            << output;
+        EXPECT_TRUE(test::QpdfCheck(pdf));
+        const test::RgbImage page = test::RenderPagePixels(pdf);
+        EXPECT_EQ(page.width, ignore ? 16 : 8);
+        EXPECT_EQ(page.height, ignore ? 8 : 16);
+    }
+}
+
 TEST(CommandLine, ImageExtensionsInAnyCase) {
     for (const char* yes : {"a.tif", "a.TIFF", "a.Jpg", "a.jpeg", "a.PNG", "a.bMp"}) EXPECT_TRUE(HasImageExtension(yes)) << yes;
     for (const char* no : {"a.txt", "a", "tif", "a.tif.bak", "dir.jpg/file"}) EXPECT_FALSE(HasImageExtension(no)) << no;

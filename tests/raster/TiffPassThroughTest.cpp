@@ -3,11 +3,9 @@
 // MuPDF; pages that do not qualify come out exactly as the decoding route writes them.
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <functional>
 
-#include <jpeglib.h>
 #include <tiffio.h>
 
 #include "platform/Reporter.h"
@@ -119,73 +117,6 @@ RgbImage LibtiffRgba(const std::string& path, int page = 0) {
     return image;
 }
 
-// A JPEG stream decoded with libjpeg's defaults (gray expanded to RGB); empty if it fails.
-struct JpegFailure {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-bool DecodeWithLibjpeg(const std::string& jpeg, jpeg_decompress_struct& cinfo, JpegFailure& failure,
-                       std::vector<std::uint8_t>& samples) {
-    cinfo.err = jpeg_std_error(&failure.manager);
-    failure.manager.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegFailure*>(c->err)->jump, 1); };
-    if (setjmp(failure.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
-    jpeg_read_header(&cinfo, TRUE);
-    jpeg_start_decompress(&cinfo);
-    const std::size_t rowBytes = static_cast<std::size_t>(cinfo.output_width) * cinfo.output_components;
-    samples.resize(rowBytes * cinfo.output_height);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = samples.data() + rowBytes * cinfo.output_scanline;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return true;
-}
-RgbImage DecodeJpeg(const std::string& jpeg) {
-    jpeg_decompress_struct cinfo{};
-    JpegFailure failure{};
-    std::vector<std::uint8_t> samples;
-    RgbImage image;
-    if (!DecodeWithLibjpeg(jpeg, cinfo, failure, samples)) return image;
-    image.width = static_cast<int>(cinfo.output_width);
-    image.height = static_cast<int>(cinfo.output_height);
-    const int components = cinfo.output_components;
-    for (std::size_t i = 0; i < samples.size(); i += static_cast<std::size_t>(components)) {
-        for (int c = 0; c < 3; ++c) image.pixels.push_back(samples[i + (components == 3 ? c : 0)]);
-    }
-    return image;
-}
-
-// A page rendered by MuPDF at four pixels per point, one pixel taken from each 4 x 4 block.
-RgbImage RenderPagePixelsWithMupdf(const std::string& pdf) {
-    test::TempDir dir;
-    const std::string ppm = dir.File("page.ppm");
-    std::string output;
-    if (test::RunCommand("mutool draw -q -A 0 -r 288 -c rgb -o " + test::ShellQuote(ppm) + " " +
-                             test::ShellQuote(pdf) + " 1",
-                         &output) != 0) {
-        ADD_FAILURE() << "mutool failed: " << output;
-        return {};
-    }
-    const RgbImage large = test::ReadPnm(ppm);
-    RgbImage image;
-    image.width = large.width / 4;
-    image.height = large.height / 4;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                image.pixels.push_back(large.pixels[(static_cast<std::size_t>(y * 4 + 1) * large.width + x * 4 + 1) * 3 + c]);
-            }
-        }
-    }
-    return image;
-}
-
 // Bilevel pages show only black and white: what the colour map calls dark is black.
 RgbImage DarkIsBlack(RgbImage image) {
     for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
@@ -266,7 +197,7 @@ TEST(TiffPassThrough, Group4StripsBecomeTheMaskStreamAsTheyAre) {
         const RgbImage expected = DarkIsBlack(LibtiffRgba(dir.File("plain.tif")));
         ASSERT_EQ(expected.width, static_cast<int>(page.width));
         EXPECT_EQ(test::MaxDifference(test::RenderPagePixels(dir.File("out.pdf")), expected), 0);
-        EXPECT_EQ(test::MaxDifference(RenderPagePixelsWithMupdf(dir.File("out.pdf")), expected), 0);
+        EXPECT_EQ(test::MaxDifference(test::RenderPagePixelsWithMupdf(dir.File("out.pdf")), expected), 0);
     }
 }
 
@@ -392,9 +323,9 @@ TEST(TiffPassThrough, JpegPagesBecomeOneJpegOfTheFilesData) {
         // Decoded, the stream gives libtiff's pixels; poppler and MuPDF show them.
         const RgbImage expected = LibtiffRgba(path);
         ASSERT_EQ(expected.width, static_cast<int>(page.width));
-        EXPECT_LE(test::MaxDifference(DecodeJpeg(image.data), expected), c.maxDifference);
+        EXPECT_LE(test::MaxDifference(test::DecodeJpeg(image.data), expected), c.maxDifference);
         for (const RgbImage& rendered : {test::RenderPagePixels(dir.File("out.pdf")),
-                                         RenderPagePixelsWithMupdf(dir.File("out.pdf"))}) {
+                                         test::RenderPagePixelsWithMupdf(dir.File("out.pdf"))}) {
             EXPECT_LT(test::MeanDifference(rendered, expected), 1.0);
             EXPECT_LE(test::MaxDifference(rendered, expected), c.maxDifference + 3);
         }

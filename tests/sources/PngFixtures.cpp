@@ -71,9 +71,10 @@ bool GuardedWrite(png_structp png, png_infop info, png_bytepp rows) {
     return true;
 }
 
-bool GuardedReadInfo(png_structp png, png_infop info) {
+bool GuardedReadInfo(png_structp png, png_infop info, bool transparency) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
+    if (transparency && png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
     png_set_packing(png);
     png_set_scale_16(png);
     png_set_interlace_handling(png);
@@ -89,18 +90,20 @@ bool GuardedReadImage(png_structp png, png_bytepp rows) {
 
 struct Decoded {
     int width = 0, height = 0, colorType = 0, bitDepth = 0, channels = 0;
+    bool expanded = false;  // tRNS made alpha: palette entries and gray below 8 bits expanded
     std::vector<std::uint8_t> samples;  // one byte per sample
     std::vector<std::uint8_t> palette;
 };
 
-Decoded Decode(const std::string& bytes) {
+Decoded Decode(const std::string& bytes, bool transparency = false) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, Silent);
     png_infop info = png_create_info_struct(png);
     MemoryReader reader{&bytes, 0};
     png_set_read_fn(png, &reader, ReadFromMemory);
     Decoded d;
-    bool ok = GuardedReadInfo(png, info);
+    bool ok = GuardedReadInfo(png, info, transparency);
     if (ok) {
+        d.expanded = transparency && png_get_valid(png, info, PNG_INFO_tRNS);
         d.width = static_cast<int>(png_get_image_width(png, info));
         d.height = static_cast<int>(png_get_image_height(png, info));
         d.colorType = png_get_color_type(png, info);
@@ -183,7 +186,7 @@ std::string EncodePng(const PngSpec& spec) {
         for (std::size_t i = 0; i < entries.size(); i += 3) palette.push_back({entries[i], entries[i + 1], entries[i + 2]});
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     }
-    png_byte alphas[4] = {0, 128, 255, 60};
+    std::vector<png_byte> alphas = spec.alphas.empty() ? std::vector<png_byte>{0, 128, 255, 60} : spec.alphas;
     png_color_16 transparent{};
     if (spec.trns) {
         const std::uint32_t max = (1u << spec.bitDepth) - 1;
@@ -191,10 +194,26 @@ std::string EncodePng(const PngSpec& spec) {
         transparent.red = static_cast<png_uint_16>(Sample(spec, 0, 0, 0) & max);
         transparent.green = static_cast<png_uint_16>(Sample(spec, 0, 0, 1) & max);
         transparent.blue = static_cast<png_uint_16>(Sample(spec, 0, 0, 2) & max);
-        const int count = spec.colorType == 3 ? std::min(4, PaletteSize(spec)) : 0;
-        png_set_tRNS(png, info, alphas, count, &transparent);
+        const int count = spec.colorType == 3 ? std::min(static_cast<int>(alphas.size()), PaletteSize(spec)) : 0;
+        png_set_tRNS(png, info, alphas.data(), count, &transparent);
     }
     if (spec.phys300) png_set_pHYs(png, info, 11811, 11811, PNG_RESOLUTION_METER);
+    const bool ok = GuardedWrite(png, info, rows.data());
+    png_destroy_write_struct(&png, &info);
+    if (!ok) throw std::runtime_error("libpng cannot write the test PNG");
+    return out;
+}
+
+std::string EncodeRgbPng(const RgbImage& image) {
+    std::vector<std::uint8_t> pixels = image.pixels;
+    std::vector<png_bytep> rows(image.height);
+    for (int y = 0; y < image.height; ++y) rows[y] = pixels.data() + static_cast<std::size_t>(y) * image.width * 3;
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, Silent);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, WriteToMemory, nullptr);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     const bool ok = GuardedWrite(png, info, rows.data());
     png_destroy_write_struct(&png, &info);
     if (!ok) throw std::runtime_error("libpng cannot write the test PNG");
@@ -229,6 +248,12 @@ std::string JoinPngChunks(const std::vector<PngChunkData>& chunks) {
     return out;
 }
 
+std::string WithExifChunk(const std::string& png, const std::string& tiffBlock) {
+    std::vector<PngChunkData> chunks = SplitPngChunks(png);
+    chunks.insert(chunks.begin() + 1, {"eXIf", tiffBlock});
+    return JoinPngChunks(chunks);
+}
+
 std::string IdatData(const std::string& png) {
     std::string data;
     for (const PngChunkData& chunk : SplitPngChunks(png)) {
@@ -237,15 +262,15 @@ std::string IdatData(const std::string& png) {
     return data;
 }
 
-RgbImage DecodePngOnWhite(const std::string& png) {
-    const Decoded d = Decode(png);
+RgbImage DecodePngOnWhite(const std::string& png, bool transparency) {
+    const Decoded d = Decode(png, transparency);
     RgbImage image;
     image.width = d.width;
     image.height = d.height;
     image.pixels.resize(static_cast<std::size_t>(d.width) * d.height * 3);
     const int gray = d.colorType & 2 ? 0 : 1;
     const bool alpha = d.colorType & 4;
-    const int stored = d.colorType == 3 ? 8 : d.bitDepth == 16 ? 8 : d.bitDepth;
+    const int stored = d.colorType == 3 || d.expanded ? 8 : d.bitDepth == 16 ? 8 : d.bitDepth;
     const int scale = 255 / ((1 << stored) - 1);
     for (std::size_t i = 0; i < static_cast<std::size_t>(d.width) * d.height; ++i) {
         const std::uint8_t* s = d.samples.data() + i * d.channels;
@@ -265,8 +290,8 @@ RgbImage DecodePngOnWhite(const std::string& png) {
     return image;
 }
 
-std::string DecodePngAlpha(const std::string& png) {
-    const Decoded d = Decode(png);
+std::string DecodePngAlpha(const std::string& png, bool transparency) {
+    const Decoded d = Decode(png, transparency);
     if (!(d.colorType & 4)) throw std::runtime_error("the PNG has no alpha channel");
     std::string alpha;
     for (std::size_t i = 0; i < static_cast<std::size_t>(d.width) * d.height; ++i) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <thread>
 
 #include <zlib.h>
@@ -110,34 +111,157 @@ TEST(PngSource, PassThroughDictionariesFollowTheHeader) {
     }
 }
 
-TEST(PngSource, TransparencyAndResolutionChunksChangeNothing) {
+// The PNG with a chunk put right before its image data (CRC made right).
+std::string WithChunkBeforeImageData(const std::string& png, const std::string& type, const std::string& data) {
+    std::vector<test::PngChunkData> chunks = test::SplitPngChunks(png);
+    std::size_t idat = 0;
+    while (chunks[idat].type != "IDAT") ++idat;
+    chunks.insert(chunks.begin() + static_cast<long>(idat), {type, data});
+    return test::JoinPngChunks(chunks);
+}
+
+TEST(PngSource, ResolutionAndTransparencyThatHidesNothingChangeNothing) {
+    PngSpec palette;
+    palette.colorType = 3;
+    palette.bitDepth = 2;
+    PngSpec gray;
+    gray.colorType = 0;
+    gray.bitDepth = 4;
+    PngSpec rgb;
+    PngSpec opaque = palette;
+    opaque.trns = true;
+    opaque.alphas = {255, 255, 255};
     struct Case {
         const char* name;
-        int bitDepth, colorType;
-        bool trns, phys;
+        std::string plain;
+        std::string marked;
     } cases[] = {
-        {"palette with tRNS", 8, 3, true, false},
-        {"RGB with tRNS", 8, 2, true, false},
-        {"gray 4-bit with tRNS", 4, 0, true, false},
-        {"RGB with pHYs 300 ppi", 8, 2, false, true},
+        {"RGB with pHYs 300 ppi", test::EncodePng(rgb), [] {
+             PngSpec spec;
+             spec.phys300 = true;
+             return test::EncodePng(spec);
+         }()},
+        {"palette tRNS with every entry opaque", test::EncodePng(palette), test::EncodePng(opaque)},
+        {"palette tRNS longer than the palette", test::EncodePng(palette),
+         WithChunkBeforeImageData(test::EncodePng(palette), "tRNS", std::string(5, '\0'))},
+        {"gray tRNS of three bytes", test::EncodePng(gray),
+         WithChunkBeforeImageData(test::EncodePng(gray), "tRNS", std::string(3, '\0'))},
+        {"RGB tRNS of two bytes", test::EncodePng(rgb),
+         WithChunkBeforeImageData(test::EncodePng(rgb), "tRNS", std::string(2, '\0'))},
+        {"4-bit gray tRNS colour no sample can take", test::EncodePng(gray),
+         WithChunkBeforeImageData(test::EncodePng(gray), "tRNS", std::string("\0\x20", 2))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PngSpec plain;
-        plain.bitDepth = c.bitDepth;
-        plain.colorType = c.colorType;
-        PngSpec marked = plain;
-        marked.trns = c.trns;
-        marked.phys300 = c.phys;
-        const std::string a = test::EncodePng(plain), b = test::EncodePng(marked);
-        ASSERT_NE(a, b);
+        ASSERT_NE(c.plain, c.marked);
         test::TempDir one, two;
         RecordingReporter reporter;
-        const PdfFile withoutChunk = Convert(one, {Put(one, "in.png", a)}, reporter);
-        const PdfFile withChunk = Convert(two, {Put(two, "in.png", b)}, reporter);
+        const PdfFile withoutChunk = Convert(one, {Put(one, "in.png", c.plain)}, reporter);
+        const PdfFile withChunk = Convert(two, {Put(two, "in.png", c.marked)}, reporter);
+        EXPECT_TRUE(reporter.skipped.empty());
         EXPECT_EQ(test::MaskCreationDate(withChunk.Bytes()), test::MaskCreationDate(withoutChunk.Bytes()));
-        EXPECT_EQ(withChunk.Bytes().find("/SMask"), std::string::npos);
     }
+}
+
+// The first sample values of a picture, as its key colour (tRNS of the fixture: pixel 0, 0).
+std::vector<unsigned> FirstPixel(const PngSpec& spec) {
+    const std::vector<std::uint8_t> samples = test::PngSamples(spec);
+    if (spec.bitDepth < 8) return {static_cast<unsigned>(samples[0] >> (8 - spec.bitDepth))};
+    const int channels = spec.colorType == 2 ? 3 : 1;
+    std::vector<unsigned> key;
+    for (int c = 0; c < channels; ++c) key.push_back(samples[c]);
+    return key;
+}
+
+TEST(PngSource, TransparencyFromTrnsIsAColourKeyOrASoftMaskAndLooksRightOnWhite) {
+    enum Mask { Key, Soft };
+    struct Case {
+        const char* name;
+        int bitDepth, colorType;
+        bool interlaced;
+        std::vector<std::uint8_t> alphas;  // palette only
+        Mask mask;
+        const char* keyLine;  // palette: the /Mask line; gray and RGB: from the first pixel
+        bool copied;          // the image data are the IDAT data
+    } cases[] = {
+        {"palette 4-bit, entry 2 transparent", 4, 3, false, {255, 255, 0}, Key, "/Mask [2 2]\n", true},
+        {"palette 8-bit, entry 0 transparent", 8, 3, false, {0}, Key, "/Mask [0 0]\n", true},
+        {"palette 1-bit, entry 1 transparent", 1, 3, false, {255, 0}, Key, "/Mask [1 1]\n", true},
+        {"gray 1-bit colour", 1, 0, false, {}, Key, nullptr, true},
+        {"gray 4-bit colour", 4, 0, false, {}, Key, nullptr, true},
+        {"gray 8-bit colour", 8, 0, false, {}, Key, nullptr, true},
+        {"RGB 8-bit colour", 8, 2, false, {}, Key, nullptr, true},
+        {"palette 2-bit, partly transparent", 2, 3, false, {0, 128, 255, 60}, Soft, nullptr, true},
+        {"palette 8-bit, two entries transparent", 8, 3, false, {0, 255, 0}, Soft, nullptr, true},
+        {"interlaced palette 4-bit, entry 2 transparent", 4, 3, true, {255, 255, 0}, Key, "/Mask [2 2]\n", false},
+        {"interlaced gray 2-bit colour", 2, 0, true, {}, Key, nullptr, false},
+        {"interlaced palette 4-bit, partly transparent", 4, 3, true, {0, 128}, Soft, nullptr, false},
+        {"gray 16-bit colour", 16, 0, false, {}, Soft, nullptr, false},
+        {"RGB 16-bit colour", 16, 2, false, {}, Soft, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PngSpec spec;
+        spec.width = 21;
+        spec.height = 13;
+        spec.bitDepth = c.bitDepth;
+        spec.colorType = c.colorType;
+        spec.interlaced = c.interlaced;
+        spec.paletteSize = c.colorType == 3 ? std::min(16, 1 << c.bitDepth) : 0;
+        spec.trns = true;
+        spec.alphas = c.alphas;
+        const std::string png = test::EncodePng(spec);
+        const test::RgbImage expected = test::DecodePngOnWhite(png, true);
+        ASSERT_NE(expected.pixels, test::DecodePngOnWhite(png).pixels) << "nothing in the picture is transparent";
+
+        test::TempDir dir;
+        RecordingReporter reporter;
+        const PdfFile pdf = Convert(dir, {Put(dir, "in.png", png)}, reporter);
+        ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped[0];
+        const std::vector<int> images = pdf.ObjectsContaining("/Subtype /Image /Name /Im0");
+        ASSERT_EQ(images.size(), 1u);
+        const std::string object = pdf.Object(images[0]);
+        const std::string dictionary = object.substr(0, object.find("stream\n"));
+        if (c.copied) {
+            EXPECT_EQ(pdf.Stream(images[0]), test::IdatData(png));
+        }
+        EXPECT_EQ(dictionary.find("/Predictor 15") != std::string::npos, c.copied) << dictionary;
+        if (c.mask == Key) {
+            std::string line = c.keyLine ? c.keyLine : "/Mask [";
+            if (!c.keyLine) {
+                for (unsigned v : FirstPixel(spec)) line += std::to_string(v) + " " + std::to_string(v) + " ";
+                line.back() = ']';
+                line += "\n";
+            }
+            EXPECT_NE(dictionary.find(line), std::string::npos) << dictionary;
+            EXPECT_EQ(dictionary.find("/SMask"), std::string::npos) << dictionary;
+            EXPECT_EQ(test::MaxDifference(test::RenderPagePixels(dir.File("out.pdf")), expected), 0);
+        } else {
+            std::smatch match;
+            ASSERT_TRUE(std::regex_search(dictionary, match, std::regex("/SMask (\\d+) 0 R\n"))) << dictionary;
+            EXPECT_EQ(dictionary.find("/Mask ["), std::string::npos) << dictionary;
+            EXPECT_EQ(test::Inflate(pdf.Stream(std::stoi(match[1]))), test::DecodePngAlpha(png, true));
+            EXPECT_LE(test::MaxDifference(test::RenderPagePixels(dir.File("out.pdf")), expected), 1);
+        }
+    }
+}
+
+TEST(PngSource, PartlyTransparentPaletteWithABadDataCrcConvertsAsItsCopyDoes) {
+    // The copied route does not verify CRCs (the data's own checksum is checked); decoding the
+    // soft mask from the same data must not refuse what the copy takes.
+    PngSpec spec;
+    spec.colorType = 3;
+    spec.bitDepth = 4;
+    spec.trns = true;
+    std::string png = test::EncodePng(spec);
+    const std::size_t idat = png.find("IDAT");
+    const std::size_t length = (static_cast<unsigned char>(png[idat - 2]) << 8) | static_cast<unsigned char>(png[idat - 1]);
+    png[idat + 4 + length] = static_cast<char>(png[idat + 4 + length] ^ 0x55);  // the CRC
+    test::TempDir dir;
+    RecordingReporter reporter;
+    const PdfFile pdf = Convert(dir, {Put(dir, "in.png", png)}, reporter);
+    ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped[0];
+    EXPECT_EQ(test::Inflate(pdf.Stream(4)), test::DecodePngAlpha(test::EncodePng(spec), true));
 }
 
 TEST(PngSource, RgbWithAlphaIsAJpegWithAFlateMaskOfTheAlphaSamples) {

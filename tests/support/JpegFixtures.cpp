@@ -1,5 +1,6 @@
 #include "support/JpegFixtures.h"
 
+#include <csetjmp>
 #include <cstdio>
 #include <stdexcept>
 
@@ -69,6 +70,121 @@ std::string WriteTestJpeg(const std::string& path, const JpegSpec& spec) {
     jpeg_destroy_compress(&cinfo);
     std::fclose(file);
     return ReadFile(path);
+}
+
+namespace {
+
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+// Plain C objects only between setjmp and the library calls.
+bool DecodeWithLibjpeg(const std::string& jpeg, jpeg_decompress_struct& cinfo, JpegFailure& failure,
+                       std::vector<std::uint8_t>& samples) {
+    cinfo.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegFailure*>(c->err)->jump, 1); };
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    const std::size_t rowBytes = static_cast<std::size_t>(cinfo.output_width) * cinfo.output_components;
+    samples.resize(rowBytes * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = samples.data() + rowBytes * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+void Put16(std::string& out, unsigned value, bool little) {
+    const char high = static_cast<char>((value >> 8) & 0xFF), low = static_cast<char>(value & 0xFF);
+    out += little ? low : high;
+    out += little ? high : low;
+}
+
+void Put32(std::string& out, std::uint32_t value, bool little) {
+    Put16(out, little ? value & 0xFFFF : value >> 16, little);
+    Put16(out, little ? value >> 16 : value & 0xFFFF, little);
+}
+
+}  // namespace
+
+RgbImage DecodeJpeg(const std::string& jpeg) {
+    jpeg_decompress_struct cinfo{};
+    JpegFailure failure{};
+    std::vector<std::uint8_t> samples;
+    RgbImage image;
+    if (!DecodeWithLibjpeg(jpeg, cinfo, failure, samples)) return image;
+    image.width = static_cast<int>(cinfo.output_width);
+    image.height = static_cast<int>(cinfo.output_height);
+    const int components = cinfo.output_components;
+    for (std::size_t i = 0; i < samples.size(); i += static_cast<std::size_t>(components)) {
+        for (int c = 0; c < 3; ++c) image.pixels.push_back(samples[i + (components == 3 ? c : 0)]);
+    }
+    return image;
+}
+
+std::string WithExifSegment(const std::string& jpeg, const std::string& tiffBlock) {
+    std::size_t at = 2;
+    if (jpeg.size() > 6 && static_cast<unsigned char>(jpeg[3]) == 0xE0) {
+        at = 4 + ((static_cast<std::size_t>(static_cast<unsigned char>(jpeg[4])) << 8) |
+                  static_cast<unsigned char>(jpeg[5]));
+    }
+    const std::string data = std::string("Exif\0\0", 6) + tiffBlock;
+    std::string segment = "\xFF\xE1";
+    Put16(segment, static_cast<unsigned>(data.size() + 2), false);
+    return jpeg.substr(0, at) + segment + data + jpeg.substr(at);
+}
+
+std::string ExifBlock(int orientation, bool littleEndian) {
+    std::string block = littleEndian ? "II" : "MM";
+    Put16(block, 42, littleEndian);
+    Put32(block, 8, littleEndian);   // the first directory, right behind the header
+    Put16(block, 1, littleEndian);   // one entry
+    Put16(block, 0x0112, littleEndian);
+    Put16(block, 3, littleEndian);   // SHORT
+    Put32(block, 1, littleEndian);   // one value, in the first two bytes of the field
+    Put16(block, static_cast<unsigned>(orientation), littleEndian);
+    Put16(block, 0, littleEndian);
+    Put32(block, 0, littleEndian);   // no further directory
+    return block;
+}
+
+RgbImage Oriented(const RgbImage& stored, int orientation) {
+    const int w = stored.width, h = stored.height;
+    const bool swapped = orientation >= 5 && orientation <= 8;
+    RgbImage shown;
+    shown.width = swapped ? h : w;
+    shown.height = swapped ? w : h;
+    shown.pixels.resize(stored.pixels.size());
+    for (int v = 0; v < shown.height; ++v) {
+        for (int u = 0; u < shown.width; ++u) {
+            // The stored pixel shown at column u, row v.
+            int x = u, y = v;
+            switch (orientation) {
+                case 2: x = w - 1 - u; break;
+                case 3: x = w - 1 - u, y = h - 1 - v; break;
+                case 4: y = h - 1 - v; break;
+                case 5: x = v, y = u; break;
+                case 6: x = v, y = h - 1 - u; break;
+                case 7: x = w - 1 - v, y = h - 1 - u; break;
+                case 8: x = w - 1 - v, y = u; break;
+                default: break;
+            }
+            for (int c = 0; c < 3; ++c) {
+                shown.pixels[(static_cast<std::size_t>(v) * shown.width + u) * 3 + c] =
+                    stored.pixels[(static_cast<std::size_t>(y) * w + x) * 3 + c];
+            }
+        }
+    }
+    return shown;
 }
 
 }  // namespace quorvel::test

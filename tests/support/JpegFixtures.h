@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace quorvel::test {
 
 struct JpegSpec {
@@ -23,5 +25,15 @@ struct JpegSpec {
 std::string WriteTestJpeg(const std::string& path, const JpegSpec& spec);
 // The gradient WriteTestJpeg encodes for an RGB image of that size (RGB, top row first).
 std::vector<std::uint8_t> TestGradient(int width, int height);
+// A JPEG stream decoded with libjpeg's defaults (gray expanded to RGB); empty if it fails.
+RgbImage DecodeJpeg(const std::string& jpeg);
+// The JPEG with an APP1 segment "Exif\0\0" + `tiffBlock` put right after its JFIF segment (or its
+// start-of-image marker when it has none).
+std::string WithExifSegment(const std::string& jpeg, const std::string& tiffBlock);
+// A TIFF-structured EXIF block whose first directory holds one entry: Orientation, a SHORT of
+// `orientation`, in big-endian ("MM") or little-endian ("II") byte order.
+std::string ExifBlock(int orientation, bool littleEndian = false);
+// What a viewer shows of a picture stored as `stored` with EXIF orientation 1 to 8.
+RgbImage Oriented(const RgbImage& stored, int orientation);
 
 }  // namespace quorvel::test

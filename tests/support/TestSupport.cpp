@@ -133,6 +133,31 @@ RgbImage RenderPagePixels(const std::string& pdf, int page) {
     return image;
 }
 
+RgbImage RenderPagePixelsWithMupdf(const std::string& pdf, int page) {
+    constexpr int kBlock = 4;
+    TempDir dir;
+    const std::string ppm = dir.File("page.ppm");
+    std::string output;
+    if (RunCommand("mutool draw -q -A 0 -r " + std::to_string(72 * kBlock) + " -c rgb -o " + ShellQuote(ppm) + " " +
+                       ShellQuote(pdf) + " " + std::to_string(page),
+                   &output) != 0) {
+        throw std::runtime_error("mutool failed: " + output);
+    }
+    const RgbImage large = ReadPnm(ppm);
+    RgbImage image;
+    image.width = large.width / kBlock;
+    image.height = large.height / kBlock;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                image.pixels.push_back(
+                    large.pixels[(static_cast<std::size_t>(y * kBlock + 1) * large.width + x * kBlock + 1) * 3 + c]);
+            }
+        }
+    }
+    return image;
+}
+
 int MaxDifference(const RgbImage& a, const RgbImage& b) {
     if (a.width != b.width || a.height != b.height) return 255;
     int worst = 0;

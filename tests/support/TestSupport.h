@@ -64,6 +64,9 @@ RgbImage RenderPage(const std::string& pdf, int page = 1, int dpi = 72);
 // At 72 dpi poppler smooths images drawn at about their own size; from four times their size up it
 // draws each pixel as a plain block, so this renders at 288 dpi and takes one pixel per 4 x 4 block.
 RgbImage RenderPagePixels(const std::string& pdf, int page = 1);
+// The same as MuPDF shows it (mutool draw at 288 dpi, one pixel per 4 x 4 block); throws
+// std::runtime_error if mutool fails.
+RgbImage RenderPagePixelsWithMupdf(const std::string& pdf, int page = 1);
 // Largest per-channel difference between two images of the same size (255 if sizes differ).
 int MaxDifference(const RgbImage& a, const RgbImage& b);
 double MeanDifference(const RgbImage& a, const RgbImage& b);
