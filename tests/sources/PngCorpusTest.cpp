@@ -49,9 +49,10 @@ TEST(PngCorpus, EveryValidFileGivesAPageThatLooksLikeItsImage) {
         const std::string png = test::ReadFile(files[i]);
         const int bitDepth = png[24], colorType = png[25], interlace = png[28];
         const bool jpegColour = colorType == 6 && bitDepth == 8 && interlace == 0;
-        const bool alpha = colorType & 4;
+        // A tRNS chunk may give a soft mask too, where compositing may round one step apart.
+        const bool alpha = (colorType & 4) || png.find("tRNS") != std::string::npos;
         const test::RgbImage page = test::RenderPagePixels(pdf, static_cast<int>(i) + 1);
-        const test::RgbImage expected = test::DecodePngOnWhite(png);
+        const test::RgbImage expected = test::DecodePngOnWhite(png, true);
         ASSERT_EQ(page.width, expected.width);
         ASSERT_EQ(page.height, expected.height);
         if (jpegColour) {
