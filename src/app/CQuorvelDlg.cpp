@@ -191,6 +191,11 @@ void CQuorvelDlg::CreateControls() {
     pageLayoutBox_ = new PageLayoutBox(pageGroup);
     auto* page = new QVBoxLayout(pageGroup);
     page->addWidget(pageLayoutBox_);
+    uprightCheck_ = new QCheckBox("Turn photos upright", pageGroup);
+    uprightCheck_->setObjectName("uprightCheck");
+    uprightCheck_->setToolTip("Show photos as the camera held them (their EXIF orientation); the image data stay as "
+                              "they are. Off: pages show the pixels as stored.");
+    page->addWidget(uprightCheck_);
     page->addStretch(1);
 
     aboutButton_ = new QPushButton("About", this);
@@ -241,7 +246,7 @@ void CQuorvelDlg::CreateControls() {
                            orderButtons_[5],  titleEdit_,       subjectEdit_,     authorEdit_,       creatorEdit_,
                            onePdfRadio_,      bookmarksCombo_,  pdfPerImageRadio_, outputFolderEdit_, browseButton_,
                            jbig2Check_,       pageLayoutBox_->PageSizeCombo(), pageLayoutBox_->AutoOrientCheck(),
-                           pageLayoutBox_->FitCombo(), pageLayoutBox_->MarginSpin(), aboutButton_,     runPanel_->CancelButton(), buildButton_};
+                           pageLayoutBox_->FitCombo(), pageLayoutBox_->MarginSpin(), uprightCheck_, aboutButton_,     runPanel_->CancelButton(), buildButton_};
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
     connect(fileList_->header(), &QHeaderView::sectionClicked, this, &CQuorvelDlg::OnColumnClick);
@@ -325,6 +330,7 @@ void CQuorvelDlg::UpdateData(bool fromControls) {
         outputFolder_ = outputFolderEdit_->text();
         outputMode_ = outputModeGroup_->checkedId();
         useJbig2_ = jbig2Check_->isChecked() ? 1 : 0;
+        ignoreOrientation_ = uprightCheck_->isChecked() ? 0 : 1;
         pageLayout_ = pageLayoutBox_->Values();
         return;
     }
@@ -343,6 +349,7 @@ void CQuorvelDlg::UpdateData(bool fromControls) {
         outputModeGroup_->setExclusive(true);
     }
     jbig2Check_->setChecked(useJbig2_ != 0);
+    uprightCheck_->setChecked(ignoreOrientation_ == 0);
     pageLayoutBox_->SetValues(pageLayout_);
     UpdateModeControls();
 }
@@ -371,6 +378,7 @@ SettingsValues CQuorvelDlg::CurrentValues() const {
     values.pageFit = pageLayout_.fit;
     values.pageMargin = pageLayout_.margin;
     values.pageAutoOrient = pageLayout_.autoOrient;
+    values.ignoreOrientation = ignoreOrientation_;
     return values;
 }
 
@@ -384,6 +392,7 @@ void CQuorvelDlg::LoadSettings() {
     useJbig2_ = values.jbig2;
     outputFolder_ = values.path;
     pageLayout_ = {values.pageSize, values.pageFit, values.pageMargin, values.pageAutoOrient};
+    ignoreOrientation_ = values.ignoreOrientation;
 }
 
 void CQuorvelDlg::SaveSettings() {
@@ -473,6 +482,7 @@ void CQuorvelDlg::OnBuildPdf() {
     options.outputPath = QFile::encodeName(outputPath_).toStdString();
     options.outputFolder = QFile::encodeName(outputFolder_).toStdString();
     options.useJbig2 = useJbig2_ != 0;
+    options.ignoreOrientation = ignoreOrientation_ != 0;
     options.bookmarkMode = bookmarkMode_ > 0 ? static_cast<BookmarkMode>(bookmarkMode_) : BookmarkMode::None;
     options.title = title_.toStdString();
     options.subject = subject_.toStdString();

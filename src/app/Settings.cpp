@@ -41,6 +41,7 @@ const SettingsKey kKeys[] = {
     {"PageFit", &SettingsValues::pageFit, nullptr, IntoPage, 0},
     {"PageMargin", &SettingsValues::pageMargin, nullptr, NoMargin, 0},
     {"PageAutoOrient", nullptr, &SettingsValues::pageAutoOrient, nullptr, 0},
+    {"IgnoreOrientation", nullptr, &SettingsValues::ignoreOrientation, nullptr, 0},
 };
 
 }  // namespace

@@ -23,6 +23,7 @@ struct SettingsValues {
     QString pageFit;           // into, fill, exact or shrink
     QString pageMargin;        // a length such as 10mm
     int pageAutoOrient = 0;    // 0 or 1
+    int ignoreOrientation = 0; // 1: photos as stored, whatever their EXIF orientation says
 };
 
 class Settings {

@@ -46,6 +46,7 @@ const ControlText kTexts[] = {
     {"bookmarksLabel", "Bookmarks"},
     {"pageGroup", "Page"},
     {"autoOrientCheck", "Turn with image"},
+    {"uprightCheck", "Turn photos upright"},
     {"cancelButton", "Cancel"},
 };
 
@@ -152,7 +153,7 @@ TEST_F(DialogLayoutTest, TabOrderFollowsTheLayoutAndFocusIsDrawn) {
                                   "sortDescendingButton", "moveFirstButton", "moveUpButton",     "moveDownButton",
                                   "moveLastButton",    "titleEdit",         "subjectEdit",      "authorEdit",
                                   "creatorEdit",       "onePdfRadio",       "bookmarksCombo",   "jbig2Check",
-                                  "pageSizeCombo",     "pageMarginSpin",    "aboutButton"};
+                                  "pageSizeCombo",     "pageMarginSpin",    "uprightCheck",     "aboutButton"};
     QStringList order;
     for (int i = 0; i < expected.size(); ++i) {
         order << QApplication::focusWidget()->objectName();

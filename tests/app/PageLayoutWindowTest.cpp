@@ -1,9 +1,11 @@
 // The window's page layout: a size, fit and margin chosen in the window reach the PDF and are
 // kept between starts; a layout that cannot make a page is said before anything is asked.
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QSettings>
 
 #include "DialogFixture.h"
+#include "support/JpegFixtures.h"
 #include "support/TestSupport.h"
 
 namespace quorvel::test {
@@ -59,6 +61,38 @@ TEST_F(PageLayoutWindowTest, ALayoutThatLeavesNoRoomIsSaidAndNothingRuns) {
     EXPECT_NE(prompts.messages[0].text.indexOf("leave no room"), -1) << prompts.messages[0].text.toStdString();
     EXPECT_TRUE(prompts.saveOffers.empty());
     EXPECT_FALSE(dialog->IsRunning());
+}
+
+TEST_F(PageLayoutWindowTest, PhotosStandUprightUnlessTheBoxIsClearedAndTheChoiceIsKept) {
+    // A 40 x 20 photo the camera held turned a quarter (EXIF orientation 6): upright by default,
+    // as stored with the box cleared; the JPEG data are copied either way.
+    const std::string stored = WriteTestJpeg(temp.File("plain.jpg"), {40, 20});
+    const std::string photo = WithExifSegment(stored, ExifBlock(6));
+    WriteFile(temp.File("photo.jpg"), photo);
+    struct Case {
+        bool upright;
+        const char* pdf;
+        bool rotated;
+    } cases[] = {{true, "upright.pdf", true}, {false, "stored.pdf", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf);
+        Open();
+        if (c.upright) EXPECT_TRUE(Find<QCheckBox>("uprightCheck")->isChecked()) << "on at the first start";
+        Find<QCheckBox>("uprightCheck")->setChecked(c.upright);
+        List().AddFile(Path("photo.jpg"));
+        prompts.saveAnswers.push_back(Path(c.pdf));
+        Button("buildButton")->click();
+        ASSERT_TRUE(WaitUntil([this] { return !dialog->IsRunning(); }));
+        std::string check;
+        ASSERT_TRUE(QpdfCheck(temp.File(c.pdf), &check)) << check;
+        const std::string pdf = ReadFile(temp.File(c.pdf));
+        EXPECT_EQ(pdf.find("/Rotate 90") != std::string::npos, c.rotated);
+        EXPECT_NE(pdf.find(photo), std::string::npos);
+        ASSERT_TRUE(CloseWindow());
+        EXPECT_EQ(Stored("IgnoreOrientation").toInt(), c.upright ? 0 : 1);
+    }
+    Open();
+    EXPECT_FALSE(Find<QCheckBox>("uprightCheck")->isChecked());  // the last choice came back
 }
 
 }  // namespace
