@@ -7,8 +7,15 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libisal-dev libjpeg62-turbo-dev
           libpng-dev libtiff-dev qt6-base-dev qt6-svg-dev libgtest-dev scdoc x11-utils)
+# HEIC/HEIF and AVIF: Debian's libheif1 has its decoders built in (libde265 for HEVC, dav1d and
+# aom for AV1) and its encoders (x265, aom), which the tests use to make their files.
+packages+=(libheif-dev)
+# JPEG 2000 (headers read and code streams checked before they are copied).
+packages+=(libopenjp2-7-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(qpdf poppler-utils mupdf-tools jbig2dec libtiff-tools parallel appstream)
+  # JPEG 2000 test files and openjpeg's own decode of them; HEIC/AVIF fuzzing seeds.
+  packages+=(libopenjp2-tools libheif-examples)
 fi
 
 missing=()

@@ -34,6 +34,11 @@ bool PdfDocument::AddImageFile(const std::string& path) {
     } else if (ext == ".bmp") {
         AnnouncePage(0, 1);
         result = TryAddPage(path, [&](PdfPage& page) { return page.AddBmp(path); });
+    } else if (ext == ".heic" || ext == ".heif" || ext == ".hif" || ext == ".avif") {
+        result = AddHeifFile(path);
+    } else if (ext == ".jp2" || ext == ".j2k" || ext == ".jpx") {
+        AnnouncePage(0, 1);
+        result = TryAddPage(path, [&](PdfPage& page) { return page.AddJpeg2000(path); });
     } else if (ext.empty()) {
         Fail("the file name has no extension");
     } else {

@@ -352,9 +352,19 @@ bool PdfDocument::Finish() {
     return Commit();
 }
 
+// The header is written before any page, as PDF 1.4. A document holding a page that needs a
+// later version gets the digit changed in place (same length, so no offset moves).
+bool PdfDocument::RaiseHeaderVersion() {
+    int minor = 4;
+    for (const auto& page : pages_) minor = std::max(minor, page->pdfMinorVersion);
+    if (minor == 4) return true;
+    const char digit = static_cast<char>('0' + minor);
+    return ::pwrite(::fileno(file_), &digit, 1, 7) == 1;
+}
+
 bool PdfDocument::Commit() {
     stream_->Flush();
-    bool ok = !stream_->Failed();
+    bool ok = !stream_->Failed() && RaiseHeaderVersion();
     stream_.reset();
     if (ok && toStandardOutput_) ok = CopyToStandardOutput(file_);
     if (std::fclose(file_) != 0) ok = false;

@@ -133,6 +133,8 @@ private:
     void AddPage(std::unique_ptr<PdfPage> page, const std::string& path);
     bool AddJpegFile(const std::string& path);
     bool AddTiffFile(const std::string& path);  // the TIFF source
+    bool AddHeifFile(const std::string& path);  // the HEIF source: every top-level image a page
+    bool RaiseHeaderVersion();
     void WriteHeader();
     void WriteInfo();
     std::vector<std::int32_t> WriteLeafPagesNodes(std::vector<std::int64_t>& counts);

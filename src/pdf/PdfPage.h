@@ -18,6 +18,7 @@ namespace quorvel {
 
 class PdfDocument;
 class CtImageTIF;
+class HeifFile;
 class TiffPassThrough;
 struct JpegHeader;
 
@@ -31,6 +32,8 @@ public:
     std::uint32_t resourcesObject = 0;
     std::vector<std::uint32_t> imageObjects;
     PdfDocument& document;
+    // The PDF version (1.x) the page's objects need; the document's header states the highest.
+    int pdfMinorVersion = 4;
 
     // Takes the image XObject's number, lists it in the page's resources and records its offset;
     // the XObject's header line is written right after.
@@ -51,6 +54,10 @@ public:
     // A TIFF page: copied when `copy` applies, else from the decoded page in `image`.
     bool AddTiffPage(CtImageTIF& image, int pageIndex, const TiffPassThrough& copy);
     bool AddBmp(const std::string& path);
+    // One top-level image of a HEIF file (HEIC, AVIF).
+    bool AddHeif(HeifFile& file, std::uint32_t imageId);
+    // A JPEG 2000 file (JP2, JPX or a bare code stream), copied as it is.
+    bool AddJpeg2000(const std::string& path);
 
     // Baseline JPEG of 8-bit RGB rows (quality as given, fast integer DCT, optimised Huffman
     // tables, JFIF 1 x 1 dpi) into `out`. False when the JPEG library fails (out of memory).

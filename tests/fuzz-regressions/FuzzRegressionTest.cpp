@@ -69,8 +69,7 @@ TEST_P(FuzzRegression, KeptInputsConvertOrAreRefusedCleanly) {
             EXPECT_TRUE(test::QpdfCheck(pdf, &qpdf)) << pdf << "\n" << qpdf;
         }
         if (GetParam() != test::FuzzRoute::Jbig2) {
-            static const char* const kExtension[] = {".jpg", ".png", ".tif", ".bmp"};
-            const std::string file = dir.File(std::string("kept") + kExtension[static_cast<int>(GetParam())]);
+            const std::string file = dir.File(std::string("kept") + test::FuzzInputExtension(GetParam()));
             test::WriteFile(file, bytes);
             const long kib = CliPeakMemory(file, dir.File("cli.pdf"));
             EXPECT_GT(kib, 0) << "quorvel-cli did not finish normally";
@@ -81,7 +80,8 @@ TEST_P(FuzzRegression, KeptInputsConvertOrAreRefusedCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Routes, FuzzRegression,
                          ::testing::Values(test::FuzzRoute::Jpeg, test::FuzzRoute::Png, test::FuzzRoute::Tiff,
-                                           test::FuzzRoute::Bmp, test::FuzzRoute::Jbig2),
+                                           test::FuzzRoute::Bmp, test::FuzzRoute::Jbig2, test::FuzzRoute::Heif,
+                                           test::FuzzRoute::Jp2),
                          [](const auto& info) { return std::string(test::FuzzRouteName(info.param)); });
 
 // The harness's own checks must see faults, or a clean fuzz run means nothing.

@@ -4,13 +4,13 @@
 #
 #   tests/fuzz/run.sh ROUTE [SECONDS] [libFuzzer options...]
 #
-# ROUTE is jpeg, png, tiff, bmp or jbig2; SECONDS (default 600) bounds the run. The corpus grows
+# ROUTE is jpeg, png, tiff, bmp, jbig2, heif or jp2; SECONDS (default 600) bounds the run. The corpus grows
 # in build-fuzz/corpus/ROUTE (seeded from tests/data); an input that fails lands in
 # build-fuzz/crashes/ROUTE/ — copy it to tests/fuzz-regressions/ROUTE/ once fixed, and ctest
 # replays it from then on. Fuzzing is not part of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-route="${1:?usage: tests/fuzz/run.sh jpeg|png|tiff|bmp|jbig2 [SECONDS] [options...]}"
+route="${1:?usage: tests/fuzz/run.sh jpeg|png|tiff|bmp|jbig2|heif|jp2 [SECONDS] [options...]}"
 seconds="${2:-600}"
 shift $(( $# >= 2 ? 2 : 1 ))
 
@@ -36,6 +36,25 @@ case "$route" in
   png) seed tests/data/corpus/png/* tests/data/corpus/bad/*.png ;;
   tiff) seed tests/data/corpus/tiff/* tests/data/corpus/bad/*.tif* ;;
   bmp) seed tests/data/corpus/bmp/* tests/data/corpus/bad/*.bmp ;;
+  heif)
+    # HEIC and AVIF pictures made from small PNGs (with and without alpha), plus the kept inputs.
+    for png in tests/data/corpus/png/pngsuite-basn2c08.png tests/data/corpus/png/pngsuite-basn6a08.png \
+               tests/data/corpus/png/pngsuite-basn0g08.png; do
+      name=$(basename "$png" .png)
+      heif-enc -q 50 -o "$corpus/$name.heic" "$png" >/dev/null 2>&1 || true
+      heif-enc -q 50 -A -o "$corpus/$name.avif" "$png" >/dev/null 2>&1 || true
+    done
+    seed tests/fuzz-regressions/heif/* ;;
+  jp2)
+    # JP2 files and bare code streams made from small PNGs: lossless, lossy, tiled, with alpha.
+    for png in tests/data/corpus/png/pngsuite-basn2c08.png tests/data/corpus/png/pngsuite-basn6a08.png \
+               tests/data/corpus/png/pngsuite-basn0g08.png; do
+      name=$(basename "$png" .png)
+      opj_compress -i "$png" -o "$corpus/$name.jp2" >/dev/null 2>&1 || true
+      opj_compress -i "$png" -o "$corpus/$name-r20.j2k" -r 20 >/dev/null 2>&1 || true
+      opj_compress -i "$png" -o "$corpus/$name-tiled.jp2" -t 16,16 -n 3 >/dev/null 2>&1 || true
+    done
+    seed tests/fuzz-regressions/jp2/* ;;
   jbig2)
     # Width, height (two bytes each), mode byte, then the fill: noise, runs, a pattern.
     printf '\x00\x40\x00\x20\x00\x5a\xc3\x0f\xf0' >"$corpus/noise-64x32"

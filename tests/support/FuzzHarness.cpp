@@ -218,7 +218,9 @@ bool ReadNumberObject(const std::string& pdf, std::size_t offset, long long& val
 }
 
 std::string ParseStructure(const std::string& pdf, Structure& s) {
-    if (pdf.compare(0, 9, "%PDF-1.4\n") != 0) return "the file does not start with %PDF-1.4";
+    if (pdf.compare(0, 9, "%PDF-1.4\n") != 0 && pdf.compare(0, 9, "%PDF-1.5\n") != 0) {
+        return "the file does not start with %PDF-1.4 or %PDF-1.5";
+    }
     const std::size_t eof = pdf.rfind("%%EOF");
     if (eof == std::string::npos || pdf.find_first_not_of("\r\n", eof + 5) != std::string::npos) {
         return "the file does not end with %%EOF";
@@ -321,6 +323,13 @@ std::string ParseStructure(const std::string& pdf, Structure& s) {
         s.objects[n] = std::move(object);
     }
     if (s.objects[s.root].dictionary.find("/Type/Catalog") == std::string::npos) return "/Root is not a Catalog";
+    // PDF 1.5 exactly when a JPEG 2000 image needs it.
+    const bool jpx = std::any_of(s.objects.begin(), s.objects.end(), [](const auto& entry) {
+        return entry.second.dictionary.find("/JPXDecode") != std::string::npos;
+    });
+    if (pdf[7] != (jpx ? '5' : '4')) {
+        return jpx ? "a document with a JPEG 2000 image does not say %PDF-1.5" : "the file does not say %PDF-1.4";
+    }
     return {};
 }
 
@@ -414,6 +423,20 @@ std::string ConvertAndCheck(const std::string& input, const std::string& pdf, bo
     }
     if (fault.empty()) fault = CheckStreams(bytes, s);
     return fault;
+}
+
+// The one stream with `filter` holds exactly the input bytes.
+std::string StreamIsInput(const std::string& pdf, const Structure& s, const char* filter, const std::uint8_t* data,
+                          std::size_t size) {
+    for (const auto& [n, object] : s.objects) {
+        if (object.isStream && object.dictionary.find(filter) != std::string::npos) {
+            if (object.dataLength != size || std::memcmp(pdf.data() + object.dataStart, data, size) != 0) {
+                return Fault("object %d: the %s stream is not the input file", n, filter);
+            }
+            return {};
+        }
+    }
+    return Fault("a page without a %s image", filter);
 }
 
 std::string JpegPassThrough(const std::string& pdf, const Structure& s, const std::uint8_t* data, std::size_t size) {
@@ -521,13 +544,29 @@ const char* FuzzRouteName(FuzzRoute route) {
         case FuzzRoute::Png: return "png";
         case FuzzRoute::Tiff: return "tiff";
         case FuzzRoute::Bmp: return "bmp";
+        case FuzzRoute::Heif: return "heif";
+        case FuzzRoute::Jp2: return "jp2";
         case FuzzRoute::Jbig2: return "jbig2";
     }
     return "?";
 }
 
+const char* FuzzInputExtension(FuzzRoute route) {
+    switch (route) {
+        case FuzzRoute::Jpeg: return ".jpg";
+        case FuzzRoute::Png: return ".png";
+        case FuzzRoute::Tiff: return ".tif";
+        case FuzzRoute::Bmp: return ".bmp";
+        case FuzzRoute::Jbig2: return "";
+        case FuzzRoute::Heif: return ".heic";
+        case FuzzRoute::Jp2: return ".jp2";
+    }
+    return "";
+}
+
 bool FuzzRouteFromName(const std::string& name, FuzzRoute& route) {
-    for (FuzzRoute r : {FuzzRoute::Jpeg, FuzzRoute::Png, FuzzRoute::Tiff, FuzzRoute::Bmp, FuzzRoute::Jbig2}) {
+    for (FuzzRoute r : {FuzzRoute::Jpeg, FuzzRoute::Png, FuzzRoute::Tiff, FuzzRoute::Bmp, FuzzRoute::Jbig2,
+                        FuzzRoute::Heif, FuzzRoute::Jp2}) {
         if (name == FuzzRouteName(r)) {
             route = r;
             return true;
@@ -622,8 +661,7 @@ FuzzRun RunFuzzInput(FuzzRoute route, const std::uint8_t* data, std::size_t size
         run.fault = RunJbig2(data, size, folder, run);
         return run;
     }
-    static const char* const kExtension[] = {".jpg", ".png", ".tif", ".bmp"};
-    const std::string input = folder + "/input" + kExtension[static_cast<int>(route)];
+    const std::string input = folder + "/input" + FuzzInputExtension(route);
     run.fault = WriteInput(input, data, size);
     if (!run.fault.empty()) return run;
 
@@ -638,6 +676,9 @@ FuzzRun RunFuzzInput(FuzzRoute route, const std::uint8_t* data, std::size_t size
         if (ccitt) run.pages = pages;
         if (run.fault.empty() && route == FuzzRoute::Jpeg && pages > 0) {
             run.fault = JpegPassThrough(bytes, s, data, size);
+        }
+        if (run.fault.empty() && route == FuzzRoute::Jp2 && pages > 0) {
+            run.fault = StreamIsInput(bytes, s, "/JPXDecode", data, size);
         }
         if (!run.fault.empty()) {
             run.fault = std::string(ccitt ? "" : "[JBIG2 route] ") + run.fault;

@@ -9,7 +9,8 @@
 // cross-reference table of exactly the objects 1..N with every offset at "n 0 obj", every
 // stream's length landing on "endstream", a trailer naming a Catalog and the Info dictionary,
 // startxref at the table and %%EOF at the end, and as many page objects as the document says it
-// added. Routes add their own checks: a JPEG page holds the input bytes unchanged; every Flate
+// added. Routes add their own checks: a JPEG or JPEG 2000 page holds the input bytes unchanged
+// (and only a document with a JPEG 2000 page says %PDF-1.5 instead of %PDF-1.4); every Flate
 // stream the program compressed itself inflates to the size its image dictionary gives; every
 // JBIG2 stream decodes (with the small decoder inside the harness) to a bitmap of the image's
 // size. Bilevel inputs are converted a second time with the JBIG2 route.
@@ -25,10 +26,12 @@
 
 namespace quorvel::test {
 
-enum class FuzzRoute { Jpeg, Png, Tiff, Bmp, Jbig2 };
+enum class FuzzRoute { Jpeg, Png, Tiff, Bmp, Jbig2, Heif, Jp2 };
 
-// "jpeg", "png", "tiff", "bmp", "jbig2": the target's and the regression folder's name.
+// "jpeg", "png", "tiff", "bmp", "jbig2", "heif", "jp2": the target's and the regression folder's name.
 const char* FuzzRouteName(FuzzRoute route);
+// The extension a file route's input is converted under (".jpg", ...); empty for JBIG2.
+const char* FuzzInputExtension(FuzzRoute route);
 bool FuzzRouteFromName(const std::string& name, FuzzRoute& route);
 
 struct FuzzRun {

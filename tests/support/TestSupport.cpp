@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -82,7 +83,15 @@ RgbImage ReadPnm(const std::string& path) {
     std::istringstream in(data);
     std::string magic;
     int width = 0, height = 0, maxValue = 0;
-    in >> magic >> width >> height >> maxValue;
+    // Header fields, with "#" comments (as some tools write them) skipped between them.
+    const auto field = [&in](auto& value) {
+        while (in >> std::ws && in.peek() == '#') in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        in >> value;
+    };
+    field(magic);
+    field(width);
+    field(height);
+    field(maxValue);
     in.get();
     if ((magic != "P6" && magic != "P5") || maxValue != 255) throw std::runtime_error("unexpected PNM " + path);
     const std::size_t start = static_cast<std::size_t>(in.tellg());

@@ -1,0 +1,150 @@
+#include "sources/jpx/Jp2Boxes.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::uint32_t Tag(const char (&text)[5]) {
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 24) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 8) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(text[3]));
+}
+
+std::uint64_t Be(const std::uint8_t* p, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i) value = (value << 8) | p[i];
+    return value;
+}
+
+bool ReadAt(std::FILE* file, std::uint64_t offset, std::uint8_t* bytes, std::size_t count) {
+    if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(bytes, 1, count, file) == count;
+}
+
+// A box header at `at` inside [at, end): its type and where its body starts and ends.
+struct Box {
+    std::uint32_t type = 0;
+    std::uint64_t body = 0;
+    std::uint64_t end = 0;
+};
+
+bool ReadBox(std::FILE* file, std::uint64_t at, std::uint64_t end, Box& box) {
+    std::uint8_t head[16];
+    if (end - at < 8 || !ReadAt(file, at, head, 8)) return false;
+    std::uint64_t length = Be(head, 4);
+    box.type = static_cast<std::uint32_t>(Be(head + 4, 4));
+    box.body = at + 8;
+    if (length == 1) {
+        if (end - at < 16 || !ReadAt(file, at + 8, head + 8, 8)) return false;
+        length = Be(head + 8, 8);
+        box.body = at + 16;
+        if (length < 16) return false;
+    } else if (length == 0) {
+        length = end - at;  // the box runs to the end of what holds it
+    } else if (length < 8) {
+        return false;
+    }
+    if (length > end - at) return false;
+    box.end = at + length;
+    return true;
+}
+
+// One resolution box body: vertical and horizontal numerator, denominator (2 bytes each), then
+// the two decimal exponents (signed bytes); the result in pixels per metre.
+bool ResolutionDpi(const std::uint8_t* p, double& xDpi, double& yDpi) {
+    const double vn = static_cast<double>(Be(p, 2)), vd = static_cast<double>(Be(p + 2, 2));
+    const double hn = static_cast<double>(Be(p + 4, 2)), hd = static_cast<double>(Be(p + 6, 2));
+    const int ve = static_cast<std::int8_t>(p[8]), he = static_cast<std::int8_t>(p[9]);
+    if (vn == 0 || vd == 0 || hn == 0 || hd == 0) return false;
+    const double y = vn / vd * std::pow(10.0, ve) * 0.0254;
+    const double x = hn / hd * std::pow(10.0, he) * 0.0254;
+    // Anything outside a plausible range is not a resolution a page size can come from.
+    if (!(x >= 1 && x <= 1e6 && y >= 1 && y <= 1e6)) return false;
+    xDpi = x;
+    yDpi = y;
+    return true;
+}
+
+}  // namespace
+
+bool Jp2Boxes::Fail(std::string reason) {
+    error_ = std::move(reason);
+    return false;
+}
+
+bool Jp2Boxes::Read(std::FILE* file, std::uint64_t size) {
+    std::uint8_t start[12];
+    if (size < 12 || !ReadAt(file, 0, start, sizeof start)) return Fail("not a JPEG 2000 file (too short)");
+    if (start[0] == 0xFF && start[1] == 0x4F && start[2] == 0xFF && start[3] == 0x51) {
+        kind = Kind::CodeStream;
+        return true;
+    }
+    static const std::uint8_t kSignature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+    if (std::memcmp(start, kSignature, sizeof kSignature) != 0) {
+        return Fail("not a JPEG 2000 file (no JP2 signature and no code stream)");
+    }
+    kind = Kind::FileFormat;
+    bool header = false;
+    bool codeStream = false;
+    for (std::uint64_t at = 12; at < size && !codeStream;) {
+        Box box;
+        if (!ReadBox(file, at, size, box)) return Fail("damaged JPEG 2000 file (a box runs past the end of the file)");
+        if (box.type == Tag("jp2h") && !header) {
+            if (!ReadHeaderBox(file, box.body, box.end)) return false;
+            header = true;
+        } else if (box.type == Tag("jp2c")) {
+            codeStream = true;
+        }
+        at = box.end;
+    }
+    if (!header) return Fail("damaged JPEG 2000 file (no header box)");
+    if (!codeStream) return Fail("damaged JPEG 2000 file (no code stream)");
+    return true;
+}
+
+bool Jp2Boxes::ReadHeaderBox(std::FILE* file, std::uint64_t start, std::uint64_t end) {
+    for (std::uint64_t at = start; at < end;) {
+        Box box;
+        if (!ReadBox(file, at, end, box)) return Fail("damaged JPEG 2000 file (a header box runs past its end)");
+        if (box.type == Tag("res ")) {
+            if (!ReadResolutionBox(file, box.body, box.end)) return false;
+        } else if (box.type == Tag("cdef")) {
+            std::uint8_t count[2];
+            if (box.end - box.body < 2 || !ReadAt(file, box.body, count, 2)) {
+                return Fail("damaged JPEG 2000 file (short channel definition)");
+            }
+            const std::uint64_t n = Be(count, 2);
+            if ((box.end - box.body - 2) / 6 < n) return Fail("damaged JPEG 2000 file (short channel definition)");
+            for (std::uint64_t i = 0; i < n; ++i) {
+                std::uint8_t entry[6];
+                if (!ReadAt(file, box.body + 2 + 6 * i, entry, 6)) return Fail("damaged JPEG 2000 file");
+                const std::uint64_t type = Be(entry + 2, 2);
+                if (type == 1 || type == 2) opacity = true;
+            }
+        }
+        at = box.end;
+    }
+    return true;
+}
+
+bool Jp2Boxes::ReadResolutionBox(std::FILE* file, std::uint64_t start, std::uint64_t end) {
+    bool display = false;
+    for (std::uint64_t at = start; at < end;) {
+        Box box;
+        if (!ReadBox(file, at, end, box)) return Fail("damaged JPEG 2000 file (a resolution box runs past its end)");
+        const bool isDisplay = box.type == Tag("resd");
+        if ((isDisplay || (box.type == Tag("resc") && !display)) && box.end - box.body >= 10) {
+            std::uint8_t body[10];
+            if (!ReadAt(file, box.body, body, sizeof body)) return Fail("damaged JPEG 2000 file");
+            if (ResolutionDpi(body, xDpi, yDpi) && isDisplay) display = true;
+        }
+        at = box.end;
+    }
+    return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,39 @@
+#pragma once
+// What the box structure of a JPEG 2000 file says, read without decoding anything: whether the
+// file is the JP2/JPX file format or a bare code stream, the resolution from the header's
+// resolution boxes (the display resolution before the capture resolution), and whether a
+// channel definition gives an opacity channel.
+//
+// Boxes are walked by their headers only (fseek past their bodies), so a file of any size costs
+// a few reads; box lengths that run past the end of the file are refused.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace quorvel {
+
+class Jp2Boxes {
+public:
+    enum class Kind { FileFormat, CodeStream };
+
+    // Reads the structure of `file` (of `size` bytes, read from its start). False with Error()
+    // when it is neither a JP2/JPX file nor a code stream, or its boxes are damaged.
+    bool Read(std::FILE* file, std::uint64_t size);
+
+    Kind kind = Kind::CodeStream;
+    // Dots per inch from the resolution boxes; 0 when the file gives none (or none usable).
+    double xDpi = 0;
+    double yDpi = 0;
+    // A channel definition names an opacity channel.
+    bool opacity = false;
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Fail(std::string reason);
+    bool ReadHeaderBox(std::FILE* file, std::uint64_t start, std::uint64_t end);
+    bool ReadResolutionBox(std::FILE* file, std::uint64_t start, std::uint64_t end);
+
+    std::string error_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,94 @@
+// PdfPage::AddJpeg2000: one JPEG 2000 file, one page, its data copied into a /JPXDecode image
+// without coding anything again.
+//
+// A JP2/JPX file goes in whole: the filter takes the file format as well as a bare code stream,
+// and the file's own header gives viewers its colour space (enumerated or ICC), its palette and
+// its opacity channel (announced with /SMaskInData). A bare code stream has no colour space of
+// its own, so the image names the device space of its component count (1 gray, 3 RGB, 4 CMYK);
+// other counts are refused. Either way the page needs PDF 1.5, which the document's header then
+// states.
+//
+// The file is checked with openjpeg first (see JpxCheck), so a damaged file gives no page. The
+// page size comes from the file's resolution boxes, else from the layout's default resolution
+// or one point per pixel.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfFormat.h"
+#include "pdf/PdfPage.h"
+#include "platform/Trace.h"
+#include "sources/jpx/Jp2Boxes.h"
+#include "sources/jpx/JpxCheck.h"
+
+namespace quorvel {
+
+namespace {
+
+const char* DeviceSpace(std::uint32_t components) {
+    switch (components) {
+        case 1: return "/DeviceGray";
+        case 3: return "/DeviceRGB";
+        case 4: return "/DeviceCMYK";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+bool PdfPage::AddJpeg2000(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return Fail(std::string("cannot be read: ") + std::strerror(errno));
+    struct Closer {
+        std::FILE* file;
+        ~Closer() { std::fclose(file); }
+    } closer{file};
+    struct stat status {};
+    if (::fstat(::fileno(file), &status) != 0) return Fail(std::string("cannot be read: ") + std::strerror(errno));
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+
+    Jp2Boxes boxes;
+    if (!boxes.Read(file, size)) return Fail(boxes.Error());
+    const bool codeStream = boxes.kind == Jp2Boxes::Kind::CodeStream;
+    JpxCheck check;
+    if (!check.Run(path, codeStream)) return Fail(check.Error());
+    const char* space = codeStream ? DeviceSpace(check.components) : nullptr;
+    if (codeStream && space == nullptr) {
+        return Fail("a JPEG 2000 code stream of " + std::to_string(check.components) +
+                    " components has no colour space a PDF can name");
+    }
+    if (check.reduction > 0) {
+        document.GetTrace().Write(Format("JPEG 2000 image checked at 1/%lu of its size\n",
+                                         1ul << check.reduction));
+    }
+
+    PdfOutputStream& out = document.Stream();
+    const std::uint32_t image = BeginImageObject();
+    imageObjectNumber = image;
+    out.Write(Format("%lu 0 obj\n<</Type /XObject /Subtype /Image /Name /Im%ld\n/Width %lu\n/Height %lu\n",
+                     static_cast<unsigned long>(image), static_cast<long>(document.ImageCount()),
+                     static_cast<unsigned long>(check.width), static_cast<unsigned long>(check.height)));
+    if (space != nullptr) out.Write(Format("/ColorSpace %s\n", space));
+    if (!codeStream && boxes.opacity) out.Write("/SMaskInData 1\n");
+    out.Write(Format("/Length %llu\n/Filter /JPXDecode\n>>\nstream\n", static_cast<unsigned long long>(size)));
+    if (std::fseek(file, 0, SEEK_SET) != 0) return Fail(std::string("cannot be read: ") + std::strerror(errno));
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    std::uint64_t copied = 0;
+    while (copied < size) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - copied));
+        const std::size_t got = std::fread(buffer.data(), 1, want, file);
+        if (got == 0) break;
+        out.Write(buffer.data(), got);
+        copied += got;
+    }
+    // A file that changed size while it was read would not match its /Length.
+    if (copied != size || std::fgetc(file) != EOF) return Fail("the file changed while it was read");
+    out.Write("\nendstream\nendobj\n");
+    pdfMinorVersion = 5;
+    return WritePage(ImageExtent{check.width, check.height, boxes.xDpi, boxes.yDpi});
+}
+
+}  // namespace quorvel

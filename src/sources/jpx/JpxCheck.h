@@ -1,0 +1,35 @@
+#pragma once
+// Checks a JPEG 2000 file with openjpeg before its code stream is copied into a PDF unchanged:
+// the header is read and the code stream decoded, so a damaged or truncated file gives no page
+// (with openjpeg's reason) rather than a page that viewers fail on. Truncated code streams are
+// errors, not partial images.
+//
+// Memory stays bounded whatever size the file declares: the decoded samples are held as 32-bit
+// integers, so an image with more than kMaxCheckedSamples samples is decoded at a reduced
+// resolution (every packet is still parsed, the finest levels' coefficients are not decoded);
+// one that stays beyond it at its coarsest level is refused.
+#include <cstdint>
+#include <string>
+
+namespace quorvel {
+
+class JpxCheck {
+public:
+    static constexpr std::uint64_t kMaxCheckedSamples = std::uint64_t{16} << 20;
+
+    // `codeStream`: a bare code stream; else the JP2/JPX file format.
+    bool Run(const std::string& path, bool codeStream);
+
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t components = 0;
+    // Resolution levels left out of the check (0: the image was decoded in full).
+    std::uint32_t reduction = 0;
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Fail(std::string reason);
+    std::string error_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,208 @@
+// JPEG 2000 pages: the file's data copied as they are into a /JPXDecode image that poppler and
+// MuPDF both show as openjpeg decodes it, a document header of %PDF-1.5 exactly when such a page
+// is in it, the page size from the file's resolution boxes, and damaged files refused with a
+// reason before anything is written.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/ConvertSupport.h"
+#include "support/JpegFixtures.h"
+#include "support/TestSupport.h"
+
+namespace quorvel {
+namespace {
+
+using test::Convert;
+using test::RecordingReporter;
+using test::RgbImage;
+
+// A binary PNM of a picture with flat areas and a diagonal ramp: gray (P5) or RGB (P6).
+std::string WritePnm(const std::string& path, int width, int height, bool colour) {
+    std::string bytes = std::string(colour ? "P6\n" : "P5\n") + std::to_string(width) + " " + std::to_string(height) +
+                        "\n255\n";
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool left = x < width / 3, top = y < height / 2;
+            const int ramp = (x * 255 / width + y * 255 / height) / 2;
+            if (colour) {
+                bytes += static_cast<char>(left ? (top ? 230 : 20) : ramp);
+                bytes += static_cast<char>(left ? (top ? 40 : 180) : 255 - ramp);
+                bytes += static_cast<char>(left ? (top ? 30 : 60) : (x * 7) & 0xFF);
+            } else {
+                bytes += static_cast<char>(left ? (top ? 10 : 200) : ramp);
+            }
+        }
+    }
+    test::WriteFile(path, bytes);
+    return path;
+}
+
+std::string Run(const std::string& command) {
+    std::string output;
+    EXPECT_EQ(test::RunCommand(command, &output), 0) << command << "\n" << output;
+    return output;
+}
+
+// opj_compress from a PNM; `options` as the tool takes them.
+std::string Compress(const std::string& pnm, const std::string& out, const std::string& options = "") {
+    Run("opj_compress -i " + test::ShellQuote(pnm) + " -o " + test::ShellQuote(out) + " " + options);
+    return out;
+}
+
+// openjpeg's own decode, as RGB.
+RgbImage Decode(const test::TempDir& dir, const std::string& file, bool colour) {
+    const std::string out = dir.File(colour ? "reference.ppm" : "reference.pgm");
+    Run("opj_decompress -i " + test::ShellQuote(file) + " -o " + test::ShellQuote(out));
+    return test::ReadPnm(out);
+}
+
+// The one JPXDecode image of the document: its dictionary and its data.
+std::pair<std::string, std::string> JpxImage(const test::PdfFile& pdf) {
+    const std::vector<int> objects = pdf.ObjectsContaining("/JPXDecode");
+    if (objects.size() != 1) return {};
+    const std::string object = pdf.Object(objects[0]);
+    return {object.substr(0, object.find("stream")), pdf.Stream(objects[0])};
+}
+
+// Page size in points, from pdfinfo.
+std::pair<double, double> PageSize(const std::string& pdf) {
+    std::string output;
+    test::RunCommand("pdfinfo " + test::ShellQuote(pdf), &output);
+    std::smatch match;
+    if (!std::regex_search(output, match, std::regex("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"))) return {0, 0};
+    return {std::stod(match[1]), std::stod(match[2])};
+}
+
+TEST(Jpeg2000Source, TheFileIsCopiedAndBothViewersShowWhatOpenjpegDecodes) {
+    struct Case {
+        const char* name;
+        bool colour;
+        const char* options;
+        const char* colourSpace;  // written only for a bare code stream
+        int tolerance;
+    } cases[] = {
+        {"lossless.jp2", true, "", nullptr, 2},
+        {"gray.J2K", false, "", "/ColorSpace /DeviceGray", 2},
+        {"rgb-stream.j2k", true, "", "/ColorSpace /DeviceRGB", 2},
+        {"lossy-tiled.jpx", true, "-r 20 -t 32,32 -n 3", nullptr, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string pnm = WritePnm(dir.File(c.colour ? "in.ppm" : "in.pgm"), 75, 50, c.colour);
+        std::string name = c.name;
+        // opj_compress picks the format by the extension: JPX files are written as JP2.
+        const std::string made = Compress(pnm, dir.File(name == "lossy-tiled.jpx" ? "made.jp2"
+                                                        : name == "gray.J2K"      ? "made.j2k"
+                                                                                  : name),
+                                          c.options);
+        const std::string file = dir.File(name);
+        if (made != file) std::rename(made.c_str(), file.c_str());
+        RecordingReporter reporter;
+        const test::PdfFile pdf = Convert(dir, {file}, reporter);
+        ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped.front();
+        EXPECT_EQ(pdf.Bytes().compare(0, 9, "%PDF-1.5\n"), 0);
+        const auto [dictionary, data] = JpxImage(pdf);
+        EXPECT_TRUE(data == test::ReadFile(file)) << "the stream is not the file's bytes";
+        EXPECT_NE(dictionary.find("/Width 75\n/Height 50\n"), std::string::npos) << dictionary;
+        if (c.colourSpace) EXPECT_NE(dictionary.find(c.colourSpace), std::string::npos) << dictionary;
+        else EXPECT_EQ(dictionary.find("/ColorSpace"), std::string::npos) << dictionary;
+
+        const RgbImage reference = Decode(dir, file, c.colour);
+        const RgbImage poppler = test::RenderPagePixels(dir.File("out.pdf"));
+        const RgbImage mupdf = test::RenderPagePixelsWithMupdf(dir.File("out.pdf"));
+        EXPECT_LE(test::MaxDifference(poppler, reference), c.tolerance);
+        EXPECT_LE(test::MaxDifference(mupdf, reference), c.tolerance);
+    }
+}
+
+// A resolution superbox added to the JP2 header box of `jp2`: capture and/or display
+// resolution in pixels per metre (0: that box left out).
+std::string WithResolution(std::string jp2, std::uint16_t capture, std::uint16_t display) {
+    const auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    const auto box = [&](const std::string& type, std::uint16_t ppm) {
+        const std::string n{static_cast<char>(ppm >> 8), static_cast<char>(ppm)};
+        return be32(18) + type + n + std::string("\0\x01", 2) + n + std::string("\0\x01", 2) + std::string(2, '\0');
+    };
+    std::string inner;
+    if (capture) inner += box("resc", capture);
+    if (display) inner += box("resd", display);
+    const std::string res = be32(static_cast<std::uint32_t>(8 + inner.size())) + "res " + inner;
+    const std::size_t header = jp2.find("jp2h") - 4;
+    const auto length = static_cast<std::uint32_t>((static_cast<unsigned char>(jp2[header]) << 24) |
+                                                   (static_cast<unsigned char>(jp2[header + 1]) << 16) |
+                                                   (static_cast<unsigned char>(jp2[header + 2]) << 8) |
+                                                   static_cast<unsigned char>(jp2[header + 3]));
+    jp2.insert(header + length, res);
+    jp2.replace(header, 4, be32(static_cast<std::uint32_t>(length + res.size())));
+    return jp2;
+}
+
+TEST(Jpeg2000Source, PageSizeComesFromTheDisplayResolutionElseTheCaptureResolution) {
+    test::TempDir dir;
+    const std::string plain = test::ReadFile(Compress(WritePnm(dir.File("in.ppm"), 75, 50, true), dir.File("a.jp2")));
+    // 5906 pixels per metre is 150 dpi, 11811 is 300 dpi.
+    const struct {
+        std::uint16_t capture, display;
+        double width, height;
+    } cases[] = {{0, 0, 75, 50}, {5906, 0, 36, 24}, {5906, 11811, 18, 12}, {0, 11811, 18, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.capture) + " " + std::to_string(c.display));
+        const std::string file = dir.File("res.jp2");
+        test::WriteFile(file, c.capture || c.display ? WithResolution(plain, c.capture, c.display) : plain);
+        RecordingReporter reporter;
+        Convert(dir, {file}, reporter);
+        ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped.front();
+        const auto [width, height] = PageSize(dir.File("out.pdf"));
+        EXPECT_NEAR(width, c.width, 0.01);
+        EXPECT_NEAR(height, c.height, 0.01);
+    }
+}
+
+TEST(Jpeg2000Source, DamagedFilesGiveAReasonNoPageAndLeaveTheHeaderAt14) {
+    test::TempDir dir;
+    const std::string jp2 = test::ReadFile(Compress(WritePnm(dir.File("in.ppm"), 75, 50, true), dir.File("a.jp2")));
+    const std::string j2k = test::ReadFile(Compress(dir.File("in.ppm"), dir.File("a.j2k")));
+    const std::string grayAlpha = test::ReadFile(
+        Compress(test::TestData("corpus/png/pngsuite-basn4a08.png"), dir.File("ga.j2k")));
+    std::string longBox = jp2;
+    longBox.replace(jp2.find("jp2h") - 4, 4, std::string("\x7f\0\0\0", 4));
+    // A code stream box of length 0 runs to the end of the file, wherever that is.
+    std::string openEnded = jp2;
+    openEnded.replace(jp2.find("jp2c") - 4, 4, std::string(4, '\0'));
+    const struct {
+        const char* name;
+        std::string content;
+        const char* reason;
+    } cases[] = {
+        {"empty.jp2", "", "too short"},
+        {"text.jp2", "this is not a JPEG 2000 file at all", "no JP2 signature"},
+        {"long-box.jp2", longBox, "runs past the end"},
+        {"truncated.jp2", jp2.substr(0, jp2.size() * 3 / 4), "runs past the end"},
+        {"truncated-open-ended.jp2", openEnded.substr(0, jp2.size() * 3 / 4), "openjpeg"},
+        {"truncated.j2k", j2k.substr(0, j2k.size() / 2), "openjpeg"},
+        {"header-only.j2k", j2k.substr(0, 60), "openjpeg"},
+        {"gray-alpha.j2k", grayAlpha, "2 components"},
+    };
+    const std::string good = dir.File("good.jpg");
+    test::WriteTestJpeg(good, {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir run;
+        test::WriteFile(run.File(c.name), c.content);
+        RecordingReporter reporter;
+        const test::PdfFile pdf = Convert(run, {good, run.File(c.name)}, reporter);
+        EXPECT_EQ(test::PdfPageCount(run.File("out.pdf")), 1);
+        EXPECT_TRUE(pdf.ObjectsContaining("/JPXDecode").empty());
+        EXPECT_EQ(pdf.Bytes().compare(0, 9, "%PDF-1.4\n"), 0);
+        ASSERT_EQ(reporter.skipped.size(), 1u);
+        EXPECT_NE(reporter.skipped[0].find(c.reason), std::string::npos) << reporter.skipped[0];
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
