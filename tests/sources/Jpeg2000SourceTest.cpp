@@ -6,6 +6,7 @@
 
 #include <regex>
 
+#include "sources/PngFixtures.h"
 #include "support/ConvertSupport.h"
 #include "support/JpegFixtures.h"
 #include "support/TestSupport.h"
@@ -115,6 +116,25 @@ TEST(Jpeg2000Source, TheFileIsCopiedAndBothViewersShowWhatOpenjpegDecodes) {
         EXPECT_LE(test::MaxDifference(poppler, reference), c.tolerance);
         EXPECT_LE(test::MaxDifference(mupdf, reference), c.tolerance);
     }
+}
+
+// The soft mask is our own, decoded from the file: with /SMaskInData instead, poppler garbles the
+// colour. (MuPDF applies the file's opacity channel on top of the mask, so partial opacity shows
+// twice there; no way of writing the image makes both viewers agree short of decoding it.)
+TEST(Jpeg2000Source, AnOpacityChannelBecomesASoftMaskShownOverWhite) {
+    test::TempDir dir;
+    const std::string png = test::TestData("corpus/png/pngsuite-basn6a08.png");  // RGBA, varying alpha
+    const std::string file = Compress(png, dir.File("rgba.jp2"));
+    RecordingReporter reporter;
+    const test::PdfFile pdf = Convert(dir, {file}, reporter);
+    ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped.front();
+    const auto [dictionary, data] = JpxImage(pdf);
+    EXPECT_TRUE(data == test::ReadFile(file));
+    EXPECT_NE(dictionary.find("/SMask "), std::string::npos) << dictionary;
+    EXPECT_EQ(dictionary.find("/SMaskInData"), std::string::npos) << dictionary;
+    // The code is lossless, so the PNG itself is what openjpeg decodes.
+    const RgbImage reference = test::DecodePngOnWhite(test::ReadFile(png));
+    EXPECT_LE(test::MaxDifference(test::RenderPagePixels(dir.File("out.pdf")), reference), 3);
 }
 
 // A resolution superbox added to the JP2 header box of `jp2`: capture and/or display

@@ -112,19 +112,6 @@ bool Jp2Boxes::ReadHeaderBox(std::FILE* file, std::uint64_t start, std::uint64_t
         if (!ReadBox(file, at, end, box)) return Fail("damaged JPEG 2000 file (a header box runs past its end)");
         if (box.type == Tag("res ")) {
             if (!ReadResolutionBox(file, box.body, box.end)) return false;
-        } else if (box.type == Tag("cdef")) {
-            std::uint8_t count[2];
-            if (box.end - box.body < 2 || !ReadAt(file, box.body, count, 2)) {
-                return Fail("damaged JPEG 2000 file (short channel definition)");
-            }
-            const std::uint64_t n = Be(count, 2);
-            if ((box.end - box.body - 2) / 6 < n) return Fail("damaged JPEG 2000 file (short channel definition)");
-            for (std::uint64_t i = 0; i < n; ++i) {
-                std::uint8_t entry[6];
-                if (!ReadAt(file, box.body + 2 + 6 * i, entry, 6)) return Fail("damaged JPEG 2000 file");
-                const std::uint64_t type = Be(entry + 2, 2);
-                if (type == 1 || type == 2) opacity = true;
-            }
         }
         at = box.end;
     }

@@ -1,8 +1,7 @@
 #pragma once
 // What the box structure of a JPEG 2000 file says, read without decoding anything: whether the
 // file is the JP2/JPX file format or a bare code stream, the resolution from the header's
-// resolution boxes (the display resolution before the capture resolution), and whether a
-// channel definition gives an opacity channel.
+// resolution boxes (the display resolution before the capture resolution).
 //
 // Boxes are walked by their headers only (fseek past their bodies), so a file of any size costs
 // a few reads; box lengths that run past the end of the file are refused.
@@ -24,8 +23,6 @@ public:
     // Dots per inch from the resolution boxes; 0 when the file gives none (or none usable).
     double xDpi = 0;
     double yDpi = 0;
-    // A channel definition names an opacity channel.
-    bool opacity = false;
     const std::string& Error() const { return error_; }
 
 private:

@@ -2,8 +2,11 @@
 // without coding anything again.
 //
 // A JP2/JPX file goes in whole: the filter takes the file format as well as a bare code stream,
-// and the file's own header gives viewers its colour space (enumerated or ICC), its palette and
-// its opacity channel (announced with /SMaskInData). A bare code stream has no colour space of
+// and the file's own header gives viewers its colour space (enumerated or ICC) and its palette.
+// An opacity channel becomes a Flate soft mask of its own, decoded by the check: viewers do not
+// agree on /SMaskInData (poppler garbles the colour with it, MuPDF applies the channel with or
+// without it). An image too large to be checked in full keeps no mask (its opacity is then
+// ignored, as the filter's default says). A bare code stream has no colour space of
 // its own, so the image names the device space of its component count (1 gray, 3 RGB, 4 CMYK);
 // other counts are refused. Either way the page needs PDF 1.5, which the document's header then
 // states.
@@ -23,6 +26,7 @@
 #include "platform/Trace.h"
 #include "sources/jpx/Jp2Boxes.h"
 #include "sources/jpx/JpxCheck.h"
+#include "sources/raster/RasterEncoders.h"
 
 namespace quorvel {
 
@@ -72,7 +76,9 @@ bool PdfPage::AddJpeg2000(const std::string& path) {
                      static_cast<unsigned long>(image), static_cast<long>(document.ImageCount()),
                      static_cast<unsigned long>(check.width), static_cast<unsigned long>(check.height)));
     if (space != nullptr) out.Write(Format("/ColorSpace %s\n", space));
-    if (!codeStream && boxes.opacity) out.Write("/SMaskInData 1\n");
+    const bool mask = !codeStream && !check.opacity.empty();
+    const std::int32_t m = mask ? document.NextObjectNumber() : 0;
+    if (mask) out.Write(Format("/SMask %ld 0 R\n", static_cast<long>(m)));
     out.Write(Format("/Length %llu\n/Filter /JPXDecode\n>>\nstream\n", static_cast<unsigned long long>(size)));
     if (std::fseek(file, 0, SEEK_SET) != 0) return Fail(std::string("cannot be read: ") + std::strerror(errno));
     std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
@@ -87,6 +93,14 @@ bool PdfPage::AddJpeg2000(const std::string& path) {
     // A file that changed size while it was read would not match its /Length.
     if (copied != size || std::fgetc(file) != EOF) return Fail("the file changed while it was read");
     out.Write("\nendstream\nendobj\n");
+    if (mask) {
+        const std::uint8_t* alpha = check.opacity.data();
+        const std::size_t width = check.width;
+        if (!WriteAlphaMask(document, m, check.width, check.height,
+                            [alpha, width](std::uint32_t y) { return alpha + y * width; })) {
+            return Fail("the opacity channel could not be written");
+        }
+    }
     pdfMinorVersion = 5;
     return WritePage(ImageExtent{check.width, check.height, boxes.xDpi, boxes.yDpi});
 }

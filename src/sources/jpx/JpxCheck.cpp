@@ -34,6 +34,24 @@ std::uint64_t Reduced(std::uint64_t extent, std::uint32_t levels) {
 
 }  // namespace
 
+void JpxCheck::KeepOpacity(const opj_image_t& image) {
+    opacity.clear();
+    for (std::uint32_t c = 0; c < image.numcomps; ++c) {
+        const opj_image_comp_t& comp = image.comps[c];
+        if (comp.alpha == 0) continue;
+        if (comp.data == nullptr || comp.w != width || comp.h != height || comp.prec == 0 || comp.prec > 31) return;
+        const std::int64_t low = comp.sgnd ? -(std::int64_t{1} << (comp.prec - 1)) : 0;
+        const std::int64_t range = (std::int64_t{1} << comp.prec) - 1;
+        const std::size_t count = static_cast<std::size_t>(width) * height;
+        opacity.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::int64_t v = std::clamp<std::int64_t>(comp.data[i] - low, 0, range);
+            opacity[i] = static_cast<std::uint8_t>((v * 255 + range / 2) / range);
+        }
+        return;
+    }
+}
+
 bool JpxCheck::Fail(std::string reason) {
     error_ = std::move(reason);
     return false;
@@ -69,13 +87,22 @@ bool JpxCheck::Run(const std::string& path, bool codeStream) {
 
     // The fewest resolution levels any component has bounds how far the check can reduce.
     std::uint32_t levels = 33;
+    std::uint64_t tileWidth = width, tileHeight = height;
     {
         opj_codestream_info_v2_t* info = opj_get_cstr_info(codec.get());
         if (info == nullptr) return damaged("no code stream information");
         for (std::uint32_t c = 0; c < info->nbcomps && info->m_default_tile_info.tccp_info != nullptr; ++c) {
             levels = std::min(levels, info->m_default_tile_info.tccp_info[c].numresolutions);
         }
+        tileWidth = std::min<std::uint64_t>(tileWidth, std::max<std::uint32_t>(info->tdx, 1));
+        tileHeight = std::min<std::uint64_t>(tileHeight, std::max<std::uint32_t>(info->tdy, 1));
         opj_destroy_cstr_info(&info);
+    }
+    // openjpeg sets up every code block of a tile, at every level, before it decodes any: a tile
+    // declared huge costs memory and time even when the check is reduced.
+    if (tileWidth * tileHeight * image->numcomps > kMaxTileSamples) {
+        return Fail("the image is too large to check (" + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels in tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) + ")");
     }
     if (levels == 0 || levels > 33) return damaged("no resolution levels");
     const auto samples = [&](std::uint32_t r) {
@@ -99,6 +126,7 @@ bool JpxCheck::Run(const std::string& path, bool codeStream) {
     }
     if (!opj_decode(codec.get(), stream.get(), image.get())) return damaged("the image data cannot be decoded");
     if (!opj_end_decompress(codec.get(), stream.get())) return damaged("the code stream does not end properly");
+    if (reduction == 0) KeepOpacity(*image);
     return true;
 }
 

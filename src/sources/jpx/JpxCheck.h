@@ -7,15 +7,21 @@
 // Memory stays bounded whatever size the file declares: the decoded samples are held as 32-bit
 // integers, so an image with more than kMaxCheckedSamples samples is decoded at a reduced
 // resolution (every packet is still parsed, the finest levels' coefficients are not decoded);
-// one that stays beyond it at its coarsest level is refused.
+// one that stays beyond it at its coarsest level is refused, and so is one whose tiles exceed
+// kMaxTileSamples (openjpeg's structures for a tile grow with its full size).
 #include <cstdint>
 #include <string>
+#include <vector>
+
+typedef struct opj_image opj_image_t;
 
 namespace quorvel {
 
 class JpxCheck {
 public:
     static constexpr std::uint64_t kMaxCheckedSamples = std::uint64_t{16} << 20;
+    // Largest tile (samples of all components at full resolution) the check takes on.
+    static constexpr std::uint64_t kMaxTileSamples = std::uint64_t{512} << 20;
 
     // `codeStream`: a bare code stream; else the JP2/JPX file format.
     bool Run(const std::string& path, bool codeStream);
@@ -25,10 +31,14 @@ public:
     std::uint32_t components = 0;
     // Resolution levels left out of the check (0: the image was decoded in full).
     std::uint32_t reduction = 0;
+    // The opacity channel scaled to 8 bits (width x height, top row first), kept when the file
+    // has one, the image was decoded in full and the channel is not subsampled; else empty.
+    std::vector<std::uint8_t> opacity;
     const std::string& Error() const { return error_; }
 
 private:
     bool Fail(std::string reason);
+    void KeepOpacity(const opj_image_t& image);
     std::string error_;
 };
 
