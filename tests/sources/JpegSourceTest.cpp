@@ -204,13 +204,13 @@ TEST(JpegSource, ExtensionsInAnyCaseAndTheLongFormAreAccepted) {
         test::WriteTestJpeg(dir.File(name), test::JpegSpec{});
         inputs.push_back(dir.File(name));
     }
-    test::WriteTestJpeg(dir.File("f.jpx"), test::JpegSpec{});
-    inputs.push_back(dir.File("f.jpx"));
+    test::WriteTestJpeg(dir.File("f.jpq"), test::JpegSpec{});
+    inputs.push_back(dir.File("f.jpq"));
     RecordingReporter reporter;
     Convert(dir, inputs, reporter);
     EXPECT_EQ(test::PdfPageCount(dir.File("out.pdf")), 5);
     ASSERT_EQ(reporter.skipped.size(), 1u);
-    EXPECT_NE(reporter.skipped[0].find("unsupported file type \".jpx\""), std::string::npos);
+    EXPECT_NE(reporter.skipped[0].find("unsupported file type \".jpq\""), std::string::npos);
 }
 
 TEST(JpegSource, PageLooksLikeTheJpeg) {

@@ -1,5 +1,6 @@
 #include "sources/jpx/Jp2Boxes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -81,7 +82,7 @@ bool Jp2Boxes::Read(std::FILE* file, std::uint64_t size) {
     if (size < 12 || !ReadAt(file, 0, start, sizeof start)) return Fail("not a JPEG 2000 file (too short)");
     if (start[0] == 0xFF && start[1] == 0x4F && start[2] == 0xFF && start[3] == 0x51) {
         kind = Kind::CodeStream;
-        return true;
+        return ReadSize(file, 0, size);
     }
     static const std::uint8_t kSignature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
     if (std::memcmp(start, kSignature, sizeof kSignature) != 0) {
@@ -97,12 +98,34 @@ bool Jp2Boxes::Read(std::FILE* file, std::uint64_t size) {
             if (!ReadHeaderBox(file, box.body, box.end)) return false;
             header = true;
         } else if (box.type == Tag("jp2c")) {
+            if (!ReadSize(file, box.body, box.end)) return false;
             codeStream = true;
         }
         at = box.end;
     }
     if (!header) return Fail("damaged JPEG 2000 file (no header box)");
     if (!codeStream) return Fail("damaged JPEG 2000 file (no code stream)");
+    return true;
+}
+
+bool Jp2Boxes::ReadSize(std::FILE* file, std::uint64_t start, std::uint64_t end) {
+    // SOC, then SIZ: length, capabilities, Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz, XTOsiz, YTOsiz,
+    // Csiz.
+    std::uint8_t siz[42];
+    if (end - start < sizeof siz || !ReadAt(file, start, siz, sizeof siz) || Be(siz, 4) != 0xFF4FFF51) {
+        return Fail("damaged JPEG 2000 file (the code stream does not start with its size)");
+    }
+    const std::uint64_t x = Be(siz + 8, 4), y = Be(siz + 12, 4), x0 = Be(siz + 16, 4), y0 = Be(siz + 20, 4);
+    const std::uint64_t tw = Be(siz + 24, 4), th = Be(siz + 28, 4), tx0 = Be(siz + 32, 4), ty0 = Be(siz + 36, 4);
+    components = static_cast<std::uint32_t>(Be(siz + 40, 2));
+    if (x <= x0 || y <= y0 || tw == 0 || th == 0 || tx0 > x0 || ty0 > y0 || components == 0) {
+        return Fail("damaged JPEG 2000 file (impossible image or tile size)");
+    }
+    width = x - x0;
+    height = y - y0;
+    tileWidth = std::min(tw, width);
+    tileHeight = std::min(th, height);
+    tiles = ((x - tx0 + tw - 1) / tw) * ((y - ty0 + th - 1) / th);
     return true;
 }
 

@@ -57,6 +57,14 @@ bool PdfPage::AddJpeg2000(const std::string& path) {
     Jp2Boxes boxes;
     if (!boxes.Read(file, size)) return Fail(boxes.Error());
     const bool codeStream = boxes.kind == Jp2Boxes::Kind::CodeStream;
+    // openjpeg sets up a structure for every tile and component as it reads the header, and every
+    // code block of a tile before it decodes any: sizes beyond these are refused up front.
+    if (boxes.tileWidth * boxes.tileHeight * boxes.components > JpxCheck::kMaxTileSamples ||
+        boxes.tiles * boxes.components > JpxCheck::kMaxTileComponents) {
+        return Fail("the image is too large to check (" + std::to_string(boxes.width) + " x " +
+                    std::to_string(boxes.height) + " pixels, " + std::to_string(boxes.components) + " components in " +
+                    std::to_string(boxes.tiles) + " tiles)");
+    }
     JpxCheck check;
     if (!check.Run(path, codeStream)) return Fail(check.Error());
     const char* space = codeStream ? DeviceSpace(check.components) : nullptr;

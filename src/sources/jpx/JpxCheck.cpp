@@ -87,24 +87,14 @@ bool JpxCheck::Run(const std::string& path, bool codeStream) {
 
     // The fewest resolution levels any component has bounds how far the check can reduce.
     std::uint32_t levels = 33;
-    std::uint64_t tileWidth = width, tileHeight = height;
     {
         opj_codestream_info_v2_t* info = opj_get_cstr_info(codec.get());
         if (info == nullptr) return damaged("no code stream information");
         for (std::uint32_t c = 0; c < info->nbcomps && info->m_default_tile_info.tccp_info != nullptr; ++c) {
             levels = std::min(levels, info->m_default_tile_info.tccp_info[c].numresolutions);
         }
-        tileWidth = std::min<std::uint64_t>(tileWidth, std::max<std::uint32_t>(info->tdx, 1));
-        tileHeight = std::min<std::uint64_t>(tileHeight, std::max<std::uint32_t>(info->tdy, 1));
         opj_destroy_cstr_info(&info);
     }
-    // openjpeg sets up every code block of a tile, at every level, before it decodes any: a tile
-    // declared huge costs memory and time even when the check is reduced.
-    if (tileWidth * tileHeight * image->numcomps > kMaxTileSamples) {
-        return Fail("the image is too large to check (" + std::to_string(width) + " x " + std::to_string(height) +
-                    " pixels in tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) + ")");
-    }
-    if (levels == 0 || levels > 33) return damaged("no resolution levels");
     const auto samples = [&](std::uint32_t r) {
         std::uint64_t total = 0;
         for (std::uint32_t c = 0; c < image->numcomps; ++c) {

@@ -7,8 +7,10 @@
 // Memory stays bounded whatever size the file declares: the decoded samples are held as 32-bit
 // integers, so an image with more than kMaxCheckedSamples samples is decoded at a reduced
 // resolution (every packet is still parsed, the finest levels' coefficients are not decoded);
-// one that stays beyond it at its coarsest level is refused, and so is one whose tiles exceed
-// kMaxTileSamples (openjpeg's structures for a tile grow with its full size).
+// one that stays beyond it at its coarsest level is refused. The caller refuses, before the check,
+// files whose tiles exceed kMaxTileSamples (openjpeg's structures for a tile grow with its full
+// size) or that declare more than kMaxTileComponents tiles x components (openjpeg sets up a few
+// KiB for each while it reads the header).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +24,8 @@ public:
     static constexpr std::uint64_t kMaxCheckedSamples = std::uint64_t{16} << 20;
     // Largest tile (samples of all components at full resolution) the check takes on.
     static constexpr std::uint64_t kMaxTileSamples = std::uint64_t{512} << 20;
+    // Most tiles times components a file may declare.
+    static constexpr std::uint64_t kMaxTileComponents = std::uint64_t{1} << 14;
 
     // `codeStream`: a bare code stream; else the JP2/JPX file format.
     bool Run(const std::string& path, bool codeStream);
