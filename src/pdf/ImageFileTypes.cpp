@@ -11,7 +11,7 @@ const std::vector<ImageFormat>& ImageFormats() {
         {"JPEG", {".jpg", ".jpeg"}},
         {"PNG", {".png"}},
         {"BMP", {".bmp"}},
-        {"HEIF", {".heic", ".heif", ".hif", ".avif"}},
+        {"HEIF/AVIF", {".heic", ".heif", ".hif", ".avif"}},
         {"JPEG 2000", {".jp2", ".j2k", ".jpx"}},
     };
     return formats;

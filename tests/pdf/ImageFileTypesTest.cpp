@@ -16,6 +16,7 @@ TEST(ImageFileTypesTest, NamesAreJudgedByTheLastExtensionInAnyCase) {
         {"x.TIFF", true},           {"scan.tif", true},       {"a/b.JpEg", true},  {"photo.jpg", true},
         {"p.PNG", true},            {"old.Bmp", true},        {"notes.txt", false}, {"archive.tif.gz", false},
         {"folder.tif/readme", false}, {"tif", false},         {"", false},          {"name.", false},
+        {"IMG_0001.HEIC", true},      {"clip.avif", true},    {"scan.J2K", true},   {"map.jpx", true},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(IsImageFileName(name), expected) << name;
 }
