@@ -8,6 +8,8 @@
 #include "pdf/ImageFileTypes.h"
 #include "platform/Trace.h"
 #include "sources/raster/CtImageTIF.h"
+#include "sources/heif/HeifFile.h"
+#include "sources/jpx/Jp2Boxes.h"
 #include "sources/raster/TiffPageCount.h"
 
 namespace quorvel::app {
@@ -17,6 +19,38 @@ namespace {
 bool IsTiff(const std::string& path) {
     const std::string ext = ImageExtensionOf(path);
     return ext == ".tif" || ext == ".tiff";
+}
+
+// HEIF and JPEG 2000 files have no Qt reader here: their pages are counted by the converter's
+// readers, and a HEIF file's primary image is decoded for the picture (JPEG 2000 files get none).
+bool IsHeif(const std::string& path) {
+    const std::string ext = ImageExtensionOf(path);
+    return ext == ".heic" || ext == ".heif" || ext == ".hif" || ext == ".avif";
+}
+
+bool IsJpeg2000(const std::string& path) {
+    const std::string ext = ImageExtensionOf(path);
+    return ext == ".jp2" || ext == ".j2k" || ext == ".jpx";
+}
+
+int Jpeg2000PageCount(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return 0;
+    Jp2Boxes boxes;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(file) : -1;
+    ok = size > 0 && boxes.Read(file, static_cast<std::uint64_t>(size));
+    std::fclose(file);
+    return ok ? 1 : 0;
+}
+
+QImage HeifPicture(const std::string& path) {
+    HeifFile heif;
+    HeifFile::Picture picture;
+    if (!heif.Open(path) || !heif.Decode(heif.Images().front(), picture)) return {};
+    return QImage(picture.pixels, static_cast<int>(picture.width), static_cast<int>(picture.height),
+                  static_cast<qsizetype>(picture.stride), picture.alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888)
+        .copy();
 }
 
 // The raster sampled down to at most twice `size` (nearest pixel), so that the smooth scaling
@@ -71,6 +105,11 @@ ImageProbe::~ImageProbe() {
 int ImageProbe::PageCount(const QString& path) {
     const std::string file = QFile::encodeName(path).toStdString();
     if (IsTiff(file)) return static_cast<int>(TiffPageCount(file));
+    if (IsHeif(file)) {
+        HeifFile heif;
+        return heif.Open(file) ? static_cast<int>(heif.Images().size()) : 0;
+    }
+    if (IsJpeg2000(file)) return Jpeg2000PageCount(file);
     return QImageReader(path).canRead() ? 1 : 0;
 }
 
@@ -80,6 +119,8 @@ QImage ImageProbe::Picture(const QString& path, QSize size) {
     if (IsTiff(file)) {
         CtImageTIF tiff(SilentTrace());
         if (tiff.OpenFile(file)) image = SampleRaster(tiff, size);
+    } else if (IsHeif(file)) {
+        image = HeifPicture(file);
     } else {
         QImageReader reader(path);
         reader.setAutoTransform(true);

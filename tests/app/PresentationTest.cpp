@@ -142,5 +142,27 @@ TEST(ImageProbeTest, CountsPagesAndDrawsTheFirstPageOffTheUserInterfaceThread) {
     EXPECT_TRUE(app::ImageProbe::Picture(broken, QSize(100, 100)).isNull());
 }
 
+// HEIF and JPEG 2000 files, which Qt cannot read, are counted and shown by the converter's readers.
+TEST(ImageProbeTest, HeifAndJpeg2000FilesAreCountedAndHeifShown) {
+    TempDir dir;
+    const std::string samples = TestData("samples/");
+    const std::string heic = dir.File("two.heic"), jp2 = dir.File("one.jp2");
+    std::string log;
+    ASSERT_EQ(RunCommand("heif-enc -q 80 -o " + ShellQuote(heic) + " " + ShellQuote(samples + "png-rgb.png") + " " +
+                             ShellQuote(samples + "png-rgba.png"),
+                         &log),
+              0)
+        << log;
+    ASSERT_EQ(RunCommand("opj_compress -i " + ShellQuote(samples + "png-rgb.png") + " -o " + ShellQuote(jp2), &log), 0)
+        << log;
+    WriteFile(dir.File("broken.avif"), "not an image");
+    EXPECT_EQ(app::ImageProbe::PageCount(QString::fromStdString(heic)), 2);
+    EXPECT_EQ(app::ImageProbe::PageCount(QString::fromStdString(jp2)), 1);
+    EXPECT_EQ(app::ImageProbe::PageCount(QString::fromStdString(dir.File("broken.avif"))), 0);
+    const QImage picture = app::ImageProbe::Picture(QString::fromStdString(heic), QSize(40, 40));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.width() == 40 || picture.height() == 40) << picture.width() << " x " << picture.height();
+}
+
 }  // namespace
 }  // namespace quorvel::test
