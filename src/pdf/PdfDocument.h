@@ -64,7 +64,8 @@ public:
     // corrupt (the marker walk that every copy gets does not look at the pixels). Slower.
     bool verifyJpeg = false;
     // Pages show the stored pixels as they are, whatever orientation the file gives them (EXIF
-    // in JPEG, eXIf in PNG); by default the page shows the picture upright.
+    // in JPEG, eXIf in PNG, a HEIF image's rotation, mirroring and crop); by default the page
+    // shows the picture upright.
     bool ignoreOrientation = false;
 
     // Adds every page of one input file; the route is chosen by the file name's extension.

@@ -4,6 +4,7 @@
 // no page, with a reason and nothing left in the PDF.
 #include <gtest/gtest.h>
 
+#include "pdf/PdfDocument.h"
 #include "sources/HeifFixtures.h"
 #include "support/ConvertSupport.h"
 #include "support/TestSupport.h"
@@ -87,6 +88,31 @@ TEST(HeifSource, TheFilesRotationAndMirroringAreApplied) {
         EXPECT_TRUE(ColourNear(page, c.bottomLeft[0], c.bottomLeft[1], picture.At(0, 31)));
         EXPECT_LT(test::MeanDifference(page, test::DecodeHeifOnWhite(file)), 3.0);
     }
+}
+
+TEST(HeifSource, IgnoringOrientationShowsTheImageAsCoded) {
+    test::TempDir dir;
+    const test::RgbaPicture picture = test::Quadrants(64, 32);
+    HeifImageSpec spec{picture};
+    spec.orientation = heif_orientation_rotate_90_cw;
+    const std::string file = test::WriteHeif(dir.File("turned.heic"), {spec});
+    const std::string pdf = dir.File("stored.pdf");
+    RecordingReporter reporter;
+    {
+        PdfDocument document(pdf, true, reporter, SilentTrace());
+        document.ignoreOrientation = true;
+        document.AddImageFile(file);
+        ASSERT_TRUE(document.Finish());
+    }
+    std::string qpdf;
+    ASSERT_TRUE(test::QpdfCheck(pdf, &qpdf)) << qpdf;
+    ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped.front();
+    const RgbImage page = test::RenderPagePixels(pdf);
+    ASSERT_EQ(page.width, 64);
+    ASSERT_EQ(page.height, 32);
+    EXPECT_TRUE(ColourNear(page, 16, 8, picture.At(0, 0)));
+    EXPECT_TRUE(ColourNear(page, 48, 8, picture.At(63, 0)));
+    EXPECT_TRUE(ColourNear(page, 16, 24, picture.At(0, 31)));
 }
 
 TEST(HeifSource, EveryTopLevelImageIsAPagePrimaryFirstThumbnailsLeftOut) {

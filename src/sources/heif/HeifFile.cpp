@@ -84,17 +84,18 @@ bool HeifFile::Open(const std::string& path) {
     return true;
 }
 
-bool HeifFile::Decode(std::uint32_t id, Picture& picture) {
+bool HeifFile::Decode(std::uint32_t id, Picture& picture, bool asStored) {
     picture = Picture{};
     heif_image_handle* raw = nullptr;
     const heif_error found = heif_context_get_image_handle(context_, id, &raw);
     Handle handle(raw);
     if (found.code != heif_error_Ok || !handle) return Fail("damaged HEIF image (libheif: " + Reason(found) + ")");
 
-    // The handle's size is the displayed one (after rotation and crop): refuse what cannot be
-    // held before libheif allocates anything for it.
-    const int width = heif_image_handle_get_width(handle.get());
-    const int height = heif_image_handle_get_height(handle.get());
+    // The handle's size is the displayed one (after rotation and crop), the ispe size the coded
+    // one: refuse what cannot be held before libheif allocates anything for it.
+    const int width = asStored ? heif_image_handle_get_ispe_width(handle.get()) : heif_image_handle_get_width(handle.get());
+    const int height =
+        asStored ? heif_image_handle_get_ispe_height(handle.get()) : heif_image_handle_get_height(handle.get());
     if (width <= 0 || height <= 0) return Fail("the HEIF image has no size");
     const auto w = static_cast<std::uint64_t>(width), h = static_cast<std::uint64_t>(height);
     if (w > kMaxSide || h > kMaxSide || w * h * 4 > kMaxDecodedBytes) {
@@ -105,7 +106,7 @@ bool HeifFile::Decode(std::uint32_t id, Picture& picture) {
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
     if (!options) return Fail("not enough memory to decode the image");
-    options->ignore_transformations = 0;  // rotation, mirroring and crop as the file asks
+    options->ignore_transformations = asStored ? 1 : 0;  // else rotation, mirroring and crop as the file asks
     options->convert_hdr_to_8bit = 1;
     heif_image* decoded = nullptr;
     const heif_chroma chroma = alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB;
@@ -133,7 +134,9 @@ bool HeifFile::Decode(std::uint32_t id, Picture& picture) {
     const int decodedHeight = heif_image_get_height(decoded, heif_channel_interleaved);
     const int bytesPerPixel = alpha ? 4 : 3;
     if (pixels == nullptr || decodedWidth <= 0 || decodedHeight <= 0 ||
-        static_cast<std::uint64_t>(decodedWidth) > w || static_cast<std::uint64_t>(decodedHeight) > h ||
+        // (the coded image's sides may come in either order, whatever the file says)
+        static_cast<std::uint64_t>(decodedWidth) * static_cast<std::uint64_t>(decodedHeight) > w * h ||
+        static_cast<std::uint64_t>(decodedWidth) > kMaxSide || static_cast<std::uint64_t>(decodedHeight) > kMaxSide ||
         heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved) != 8 ||
         stride < decodedWidth * bytesPerPixel) {
         picture = Picture{};

@@ -43,8 +43,9 @@ public:
     bool Open(const std::string& path);
     // The top-level images, primary first.
     const std::vector<std::uint32_t>& Images() const { return images_; }
-    // Decodes image `id` into `picture`. False with Error() when it cannot be decoded.
-    bool Decode(std::uint32_t id, Picture& picture);
+    // Decodes image `id` into `picture`, as shown (rotation, mirroring and crop applied) or, with
+    // `asStored`, as coded. False with Error() when it cannot be decoded.
+    bool Decode(std::uint32_t id, Picture& picture, bool asStored = false);
     const std::string& Error() const { return error_; }
 
 private:

@@ -1,5 +1,6 @@
 // HEIF files (HEIC, AVIF): every top-level image a page, the primary image first. Each image is
-// decoded as a viewer shows it (the file's rotation, mirroring and crop applied); its colour
+// decoded as a viewer shows it (the file's rotation, mirroring and crop applied; with the
+// document's ignoreOrientation, as coded, none of them applied); its colour
 // becomes a quality-90 JPEG and its alpha, if any, a Flate gray soft mask, as for PNG images
 // with alpha. HEIF files carry no resolution a page size could come from, so a page is one
 // point per pixel (or the default resolution of the page layout).
@@ -64,7 +65,7 @@ bool WriteHeifImage(PdfPage& page, const HeifFile::Picture& picture) {
 bool PdfPage::AddHeif(HeifFile& file, std::uint32_t imageId) {
     try {
         HeifFile::Picture picture;
-        if (!file.Decode(imageId, picture)) return Fail(file.Error());
+        if (!file.Decode(imageId, picture, document.ignoreOrientation)) return Fail(file.Error());
         if (!WriteHeifImage(*this, picture)) return false;
         return WritePage(ImageExtent{picture.width, picture.height});
     } catch (const std::bad_alloc&) {
