@@ -16,6 +16,7 @@
 #include "cli/PathList.h"
 #include "job/ConversionJob.h"
 #include "job/OutputPlan.h"
+#include "pdf/ImageFileTypes.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/TemporaryFiles.h"
 #include "platform/FileList.h"
@@ -238,11 +239,8 @@ int UsageError(const std::string& message) {
 
 }  // namespace
 
-bool HasImageExtension(const std::string& path) {
-    std::string ext = fs::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".tif" || ext == ".tiff" || ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".bmp";
-}
+// The converter's own table of formats, so a folder gives exactly the files a run converts.
+bool HasImageExtension(const std::string& path) { return IsImageFileName(path); }
 
 std::vector<std::string> ImageFilesInFolder(const std::string& folder) {
     std::vector<std::string> files;

@@ -39,6 +39,12 @@ bool PdfDocument::AddImageFile(const std::string& path) {
     } else if (ext == ".jp2" || ext == ".j2k" || ext == ".jpx") {
         AnnouncePage(0, 1);
         result = TryAddPage(path, [&](PdfPage& page) { return page.AddJpeg2000(path); });
+    } else if (ext == ".pbm" || ext == ".pgm" || ext == ".ppm" || ext == ".pnm") {
+        result = AddPnmFile(path);
+    } else if (ext == ".gif") {
+        result = AddGifFile(path);
+    } else if (ext == ".webp") {
+        result = AddWebpFile(path);
     } else if (ext.empty()) {
         Fail("the file name has no extension");
     } else {

@@ -13,6 +13,9 @@ const std::vector<ImageFormat>& ImageFormats() {
         {"BMP", {".bmp"}},
         {"HEIF/AVIF", {".heic", ".heif", ".hif", ".avif"}},
         {"JPEG 2000", {".jp2", ".j2k", ".jpx"}},
+        {"PNM", {".pbm", ".pgm", ".ppm", ".pnm"}},
+        {"GIF", {".gif"}},
+        {"WebP", {".webp"}},
     };
     return formats;
 }

@@ -136,6 +136,9 @@ private:
     bool AddTiffFile(const std::string& path);  // the TIFF source
     bool AddHeifFile(const std::string& path);  // the HEIF source: every top-level image a page
     bool RaiseHeaderVersion();
+    bool AddPnmFile(const std::string& path);   // every image of a PBM, PGM or PPM file
+    bool AddGifFile(const std::string& path);   // every frame of a GIF
+    bool AddWebpFile(const std::string& path);  // a WebP picture, or every frame of an animation
     void WriteHeader();
     void WriteInfo();
     std::vector<std::int32_t> WriteLeafPagesNodes(std::vector<std::int64_t>& counts);

@@ -20,6 +20,8 @@ class PdfDocument;
 class CtImageTIF;
 class HeifFile;
 class TiffPassThrough;
+class PnmReader;
+class GifReader;
 struct JpegHeader;
 
 class PdfPage {
@@ -58,6 +60,12 @@ public:
     bool AddHeif(HeifFile& file, std::uint32_t imageId);
     // A JPEG 2000 file (JP2, JPX or a bare code stream), copied as it is.
     bool AddJpeg2000(const std::string& path);
+    // The current image of a PBM, PGM or PPM file, its rows read here.
+    bool AddPnmImage(PnmReader& reader);
+    // The frame the GIF reader has just composed.
+    bool AddGifFrame(const GifReader& reader);
+    // A WebP picture or composed animation frame: width x height RGBA pixels (non-premultiplied).
+    bool AddWebpPicture(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height, bool lossless);
 
     // Baseline JPEG of 8-bit RGB rows (quality as given, fast integer DCT, optimised Huffman
     // tables, JFIF 1 x 1 dpi) into `out`. False when the JPEG library fails (out of memory).

@@ -81,7 +81,8 @@ TEST_P(FuzzRegression, KeptInputsConvertOrAreRefusedCleanly) {
 INSTANTIATE_TEST_SUITE_P(Routes, FuzzRegression,
                          ::testing::Values(test::FuzzRoute::Jpeg, test::FuzzRoute::Png, test::FuzzRoute::Tiff,
                                            test::FuzzRoute::Bmp, test::FuzzRoute::Jbig2, test::FuzzRoute::Heif,
-                                           test::FuzzRoute::Jp2),
+                                           test::FuzzRoute::Jp2, test::FuzzRoute::Pnm, test::FuzzRoute::Gif,
+                                           test::FuzzRoute::Webp),
                          [](const auto& info) { return std::string(test::FuzzRouteName(info.param)); });
 
 // The harness's own checks must see faults, or a clean fuzz run means nothing.

@@ -17,6 +17,8 @@ TEST(ImageFileTypesTest, NamesAreJudgedByTheLastExtensionInAnyCase) {
         {"p.PNG", true},            {"old.Bmp", true},        {"notes.txt", false}, {"archive.tif.gz", false},
         {"folder.tif/readme", false}, {"tif", false},         {"", false},          {"name.", false},
         {"IMG_0001.HEIC", true},      {"clip.avif", true},    {"scan.J2K", true},   {"map.jpx", true},
+        {"scan.PBM", true},         {"g.pgm", true},          {"c.Ppm", true},      {"any.PNM", true},
+        {"anim.GIF", true},         {"web.WebP", true},       {"x.webp.txt", false},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(IsImageFileName(name), expected) << name;
 }
@@ -34,7 +36,7 @@ TEST(ImageFileTypesTest, EveryListedExtensionReachesADecoderAndOthersAreRefused)
             }
         }
     }
-    const std::string other = dir.File("broken.gif");
+    const std::string other = dir.File("broken.psd");
     WriteFile(other, "not an image");
     std::vector<std::string> inputs = listed;
     inputs.push_back(other);

@@ -547,6 +547,9 @@ const char* FuzzRouteName(FuzzRoute route) {
         case FuzzRoute::Heif: return "heif";
         case FuzzRoute::Jp2: return "jp2";
         case FuzzRoute::Jbig2: return "jbig2";
+        case FuzzRoute::Pnm: return "pnm";
+        case FuzzRoute::Gif: return "gif";
+        case FuzzRoute::Webp: return "webp";
     }
     return "?";
 }
@@ -560,13 +563,17 @@ const char* FuzzInputExtension(FuzzRoute route) {
         case FuzzRoute::Jbig2: return "";
         case FuzzRoute::Heif: return ".heic";
         case FuzzRoute::Jp2: return ".jp2";
+        case FuzzRoute::Pnm: return ".pnm";
+        case FuzzRoute::Gif: return ".gif";
+        case FuzzRoute::Webp: return ".webp";
     }
     return "";
 }
 
 bool FuzzRouteFromName(const std::string& name, FuzzRoute& route) {
     for (FuzzRoute r : {FuzzRoute::Jpeg, FuzzRoute::Png, FuzzRoute::Tiff, FuzzRoute::Bmp, FuzzRoute::Jbig2,
-                        FuzzRoute::Heif, FuzzRoute::Jp2}) {
+                        FuzzRoute::Heif, FuzzRoute::Jp2, FuzzRoute::Pnm, FuzzRoute::Gif,
+                        FuzzRoute::Webp}) {
         if (name == FuzzRouteName(r)) {
             route = r;
             return true;

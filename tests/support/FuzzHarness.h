@@ -26,9 +26,10 @@
 
 namespace quorvel::test {
 
-enum class FuzzRoute { Jpeg, Png, Tiff, Bmp, Jbig2, Heif, Jp2 };
+enum class FuzzRoute { Jpeg, Png, Tiff, Bmp, Jbig2, Heif, Jp2, Pnm, Gif, Webp };
 
-// "jpeg", "png", "tiff", "bmp", "jbig2", "heif", "jp2": the target's and the regression folder's name.
+// "jpeg", "png", "tiff", "bmp", "jbig2", "heif", "jp2", "pnm", "gif", "webp": the target's and
+// the regression folder's name.
 const char* FuzzRouteName(FuzzRoute route);
 // The extension a file route's input is converted under (".jpg", ...); empty for JBIG2.
 const char* FuzzInputExtension(FuzzRoute route);

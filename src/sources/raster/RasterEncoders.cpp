@@ -87,7 +87,7 @@ bool WriteAlphaMask(PdfDocument& document, std::int32_t m, std::uint32_t width, 
 
 bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size_t entryCount,
                        std::uint32_t width, std::uint32_t height, int bitsPerPixel, const RowSource& rows,
-                       const RowSource& alphaRows) {
+                       const RowSource& alphaRows, int colourKey) {
     if (bitsPerPixel != 4 && bitsPerPixel != 8) return page.Fail("indexed images have 4 or 8 bits per pixel");
     PdfDocument& document = page.document;
     PdfOutputStream& out = document.Stream();
@@ -116,7 +116,9 @@ bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size
     out.Write(std::string("/ColorSpace ") +
               Format("[/Indexed /DeviceRGB 255 %ld 0 R\r]\r", static_cast<long>(table)) +
               Format("/Filter/FlateDecode/Length %ld 0 R", static_cast<long>(length)) +
-              (mask ? Format("/SMask %ld 0 R", static_cast<long>(mask)) : std::string()) + ">>\rstream\r\n");
+              (mask ? Format("/SMask %ld 0 R", static_cast<long>(mask)) : std::string()) +
+              (colourKey >= 0 && colourKey < 256 ? Format("/Mask [%d %d]", colourKey, colourKey) : std::string()) +
+              ">>\rstream\r\n");
     const std::size_t rowBytes = (static_cast<std::size_t>(width) * bitsPerPixel + 7) / 8;
     start = out.Offset();
     out.BeginDeflate();

@@ -53,10 +53,11 @@ std::array<std::uint8_t, 768> ColourTable(const std::uint8_t* bgrxEntries, std::
 // Writes the colour table P with its length object PL, then the indexed image N (numbered
 // through page.BeginImageObject) with its length object L, rows compressed with Flate one by
 // one. bitsPerPixel is 4 or 8. With `alphaRows` (width bytes each, top row first) the image
-// refers to a soft mask M written after L (see WriteAlphaMask).
+// refers to a soft mask M written after L (see WriteAlphaMask). With a `colourKey` of 0..255
+// the pixels of that index are masked out (/Mask [k k]) and show what lies below.
 bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size_t entryCount,
                        std::uint32_t width, std::uint32_t height, int bitsPerPixel, const RowSource& rows,
-                       const RowSource& alphaRows = nullptr);
+                       const RowSource& alphaRows = nullptr, int colourKey = -1);
 
 // Baseline JPEG, quality 80, the library's defaults otherwise, of blue, green, red rows into
 // `jpeg`. A fatal error of the JPEG library (out of memory) returns false with its message in
