@@ -1,0 +1,200 @@
+// WebP pages, from files made with libwebp's encoder (and the webp package's img2webp for an
+// animation), checked against libwebp's own decode composited on white: lossless pictures stay
+// lossless (Flate), lossy ones become a JPEG, alpha a soft mask; every animation frame is a page;
+// damaged files give a reason and nothing in the PDF.
+#include <webp/decode.h>
+#include <webp/demux.h>
+#include <webp/encode.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/ConvertSupport.h"
+#include "support/TestSupport.h"
+
+namespace quorvel::test {
+namespace {
+
+struct PageReporter : RecordingReporter {
+    void PageSkipped(const std::string& path, int page, const std::string& reason) override {
+        pages.push_back(path + " page " + std::to_string(page + 1) + ": " + reason);
+    }
+    std::vector<std::string> pages;
+};
+
+// An RGBA picture: a colour gradient with an asymmetric mark; `alpha` makes its right part fade
+// out and a corner fully transparent.
+std::vector<std::uint8_t> Picture(int width, int height, int variant, bool alpha) {
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool mark = x < width / 4 && y < height / 3;
+            rgba.push_back(static_cast<std::uint8_t>(mark ? 20 : x * 255 / (width - 1)));
+            rgba.push_back(static_cast<std::uint8_t>((y * 255 / (height - 1) + variant * 80) % 256));
+            rgba.push_back(static_cast<std::uint8_t>(mark ? 200 : 128));
+            int a = 255;
+            if (alpha && x > width / 2) a = 255 - (x - width / 2) * 255 / (width / 2);
+            if (alpha && x >= width - 4 && y >= height - 4) a = 0;
+            rgba.push_back(static_cast<std::uint8_t>(a));
+        }
+    }
+    return rgba;
+}
+
+std::string Encode(const std::vector<std::uint8_t>& rgba, int width, int height, bool lossless) {
+    std::uint8_t* out = nullptr;
+    const std::size_t size = lossless ? WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &out)
+                                      : WebPEncodeRGBA(rgba.data(), width, height, width * 4, 75, &out);
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    WebPFree(out);
+    return bytes;
+}
+
+// Non-premultiplied RGBA over white, as a page shows it.
+RgbImage OnWhite(const std::uint8_t* rgba, int width, int height) {
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    for (int i = 0; i < width * height; ++i) {
+        const int a = rgba[4 * i + 3];
+        for (int c = 0; c < 3; ++c) {
+            image.pixels.push_back(static_cast<std::uint8_t>((rgba[4 * i + c] * a + 255 * (255 - a) + 127) / 255));
+        }
+    }
+    return image;
+}
+
+RgbImage LibraryDecode(const std::string& webp, int& width, int& height) {
+    std::uint8_t* rgba = WebPDecodeRGBA(reinterpret_cast<const std::uint8_t*>(webp.data()), webp.size(), &width, &height);
+    EXPECT_NE(rgba, nullptr);
+    if (!rgba) return {};
+    RgbImage image = OnWhite(rgba, width, height);
+    WebPFree(rgba);
+    return image;
+}
+
+TEST(WebpSource, PicturesLookAsLibwebpDecodesThemOnWhite) {
+    const int w = 48, h = 32;
+    const struct Case {
+        const char* name;
+        bool lossless;
+        bool alpha;
+        const char* filter;
+    } cases[] = {
+        {"lossless with alpha", true, true, "/DeviceRGB /Filter /FlateDecode"},
+        {"lossless opaque", true, false, "/DeviceRGB /Filter /FlateDecode"},
+        {"lossy with alpha", false, true, "/DeviceRGB /Filter /DCTDecode"},
+        {"lossy opaque", false, false, "/DeviceRGB /Filter /DCTDecode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string webp = Encode(Picture(w, h, 0, c.alpha), w, h, c.lossless);
+        WriteFile(dir.File("in.webp"), webp);
+        RecordingReporter reporter;
+        const PdfFile pdf = Convert(dir, {dir.File("in.webp")}, reporter);
+        ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped[0];
+        EXPECT_EQ(pdf.ObjectsContaining(c.filter).size(), 1u);
+        EXPECT_EQ(pdf.ObjectsContaining("/SMask").size(), c.alpha ? 1u : 0u);
+
+        int width = 0, height = 0;
+        const RgbImage expected = LibraryDecode(webp, width, height);
+        const RgbImage page = RenderPagePixels(dir.File("out.pdf"));
+        ASSERT_EQ(page.width, w);
+        ASSERT_EQ(page.height, h);
+        if (c.lossless) {
+            EXPECT_LE(MaxDifference(page, expected), 2);
+        } else {
+            EXPECT_LT(MeanDifference(page, expected), 3.0);
+            EXPECT_LT(MaxDifference(page, expected), 40);
+        }
+        if (c.alpha) {  // the transparent corner shows white
+            EXPECT_EQ(page.R(w - 1, h - 1) + page.G(w - 1, h - 1) + page.B(w - 1, h - 1), 3 * 255);
+        }
+    }
+}
+
+TEST(WebpSource, EveryFrameOfAnAnimationIsAPage) {
+    const int w = 32, h = 24;
+    TempDir dir;
+    std::string frames;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = dir.File("frame" + std::to_string(i) + ".webp");
+        WriteFile(name, Encode(Picture(w, h, i, i == 1), w, h, true));
+        frames += " " + ShellQuote(name);
+    }
+    std::string log;
+    ASSERT_EQ(RunCommand("img2webp -lossless" + frames + " -o " + ShellQuote(dir.File("anim.webp")), &log), 0) << log;
+    const std::string anim = ReadFile(dir.File("anim.webp"));
+
+    PageReporter reporter;
+    const PdfFile pdf = Convert(dir, {dir.File("anim.webp")}, reporter);
+    ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped[0];
+    EXPECT_TRUE(reporter.pages.empty());
+    ASSERT_EQ(PdfPageCount(dir.File("out.pdf")), 3);
+    // Every frame is lossless, so every page is.
+    EXPECT_EQ(pdf.ObjectsContaining("/DeviceRGB /Filter /FlateDecode").size(), 3u);
+
+    WebPAnimDecoderOptions options;
+    ASSERT_TRUE(WebPAnimDecoderOptionsInit(&options));
+    options.color_mode = MODE_RGBA;
+    const WebPData data{reinterpret_cast<const std::uint8_t*>(anim.data()), anim.size()};
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    ASSERT_NE(decoder, nullptr);
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        std::uint8_t* rgba = nullptr;
+        int timestamp = 0;
+        ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &rgba, &timestamp));
+        EXPECT_LE(MaxDifference(RenderPagePixels(dir.File("out.pdf"), page), OnWhite(rgba, w, h)), 2);
+    }
+    WebPAnimDecoderDelete(decoder);
+}
+
+TEST(WebpSource, DamagedFilesGiveAReasonAndNoPage) {
+    TempDir dir;
+    const std::string good = Encode(Picture(16, 16, 0, false), 16, 16, true);
+    WriteFile(dir.File("good.webp"), good);
+    // An animation of two small frames whose canvas claims 16384 x 16384 pixels.
+    WriteFile(dir.File("frame1.webp"), Encode(Picture(16, 16, 0, false), 16, 16, true));
+    WriteFile(dir.File("frame2.webp"), Encode(Picture(16, 16, 1, true), 16, 16, true));
+    std::string log;
+    ASSERT_EQ(RunCommand("img2webp -lossless " + ShellQuote(dir.File("frame1.webp")) + " " +
+                             ShellQuote(dir.File("frame2.webp")) + " -o " + ShellQuote(dir.File("small.webp")),
+                         &log),
+              0)
+        << log;
+    std::string huge = ReadFile(dir.File("small.webp"));
+    RunCommand("webpinfo " + ShellQuote(dir.File("small.webp")), &log);
+    ASSERT_EQ(huge.compare(12, 4, "VP8X"), 0) << log;
+    huge.replace(24, 6, std::string("\xFF\x3F\x00\xFF\x3F\x00", 6));
+    std::string broken = good;
+    broken[8] = 'X';  // "WEBP" no longer
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"text.webp", "hello, world", "not a WebP file (wrong signature)"},
+        {"cut.webp", good.substr(0, good.size() / 2), "damaged WebP image data"},
+        {"header.webp", good.substr(0, 20), "not a readable WebP file (libwebp: "},
+        {"riff.webp", broken, "not a WebP file (wrong signature)"},
+        {"huge.webp", huge, "a picture of 16384 x 16384 pixels is too large for a file of"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir.File(c.name), c.bytes);
+        PageReporter reporter;
+        const PdfFile pdf = Convert(dir, {dir.File(c.name), dir.File("good.webp")}, reporter);
+        ASSERT_EQ(reporter.skipped.size(), 1u);
+        EXPECT_NE(reporter.skipped[0].find(dir.File(c.name) + ": " + c.reason), std::string::npos) << reporter.skipped[0];
+        EXPECT_TRUE(reporter.pages.empty());
+        EXPECT_EQ(pdf.Object(1).substr(0, 8), "1 0 obj\n");
+        EXPECT_EQ(PdfPageCount(dir.File("out.pdf")), 1);
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::test
