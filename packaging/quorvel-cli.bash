@@ -41,7 +41,7 @@ _quorvel_cli() {
                     --auto-orient --fit --margin --dpi --force-dpi --verify -j --jobs -f --force -q --quiet --verbose -h
                     --help --version' -- "$cur"))
             else
-                _quorvel_cli_files '*.@([tT][iI][fF]?([fF])|[jJ][pP]?([eE])[gG]|[pP][nN][gG]|[bB][mM][pP])'
+                _quorvel_cli_files '*.@([tT][iI][fF]?([fF])|[jJ][pP]?([eE])[gG]|[pP][nN][gG]|[bB][mM][pP]|[pP][bBgGpPnN][mM]|[gG][iI][fF]|[wW][eE][bB][pP])'
             fi ;;
     esac
     eval "$restore_extglob"

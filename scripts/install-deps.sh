@@ -10,12 +10,16 @@ packages=(build-essential cmake ninja-build pkg-config zlib1g-dev libdeflate-dev
 # HEIC/HEIF and AVIF: Debian's libheif1 has its decoders built in (libde265 for HEVC, dav1d and
 # aom for AV1) and its encoders (x265, aom), which the tests use to make their files.
 packages+=(libheif-dev)
+# GIF and WebP (WebP animations through libwebpdemux).
+packages+=(libgif-dev libwebp-dev)
 # JPEG 2000 (headers read and code streams checked before they are copied).
 packages+=(libopenjp2-7-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(qpdf poppler-utils mupdf-tools jbig2dec libtiff-tools parallel appstream)
   # JPEG 2000 test files and openjpeg's own decode of them; HEIC/AVIF fuzzing seeds.
   packages+=(libopenjp2-tools libheif-examples)
+  # WebP animations for the tests (img2webp).
+  packages+=(webp)
 fi
 
 missing=()
