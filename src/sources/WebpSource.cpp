@@ -32,12 +32,13 @@ namespace quorvel {
 namespace {
 
 // A picture or canvas above kUncheckedPixels may have at most kPixelsPerByte pixels per byte of
-// the file, and never more than kMaxPixels; an animation's pages together at most that bound or
-// kUncheckedTotalPixels.
+// the file, and never more than kMaxPixels; an animation's pages together at most
+// kPagePixelsPerByte per byte of the file or kUncheckedTotalPixels.
 constexpr std::uint64_t kUncheckedPixels = std::uint64_t{1} << 24;
 constexpr std::uint64_t kPixelsPerByte = 4096;
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
-constexpr std::uint64_t kUncheckedTotalPixels = std::uint64_t{1} << 27;
+constexpr std::uint64_t kUncheckedTotalPixels = std::uint64_t{1} << 25;
+constexpr std::uint64_t kPagePixelsPerByte = 1024;
 
 const char* StatusText(VP8StatusCode status) {
     switch (status) {
@@ -169,7 +170,9 @@ bool PdfDocument::AddWebpFile(const std::string& path) {
     if (!decoder) return Fail("not a readable animated WebP file");
 
     const std::uint64_t canvas = std::uint64_t{animation.width} * animation.height;
-    const std::uint64_t allowed = std::max(kUncheckedTotalPixels, kPixelsPerByte * data.size()) / canvas;
+    // The first frame is always allowed: the canvas passed its own bound.
+    const std::uint64_t allowed =
+        std::max<std::uint64_t>(1, std::max(kUncheckedTotalPixels, kPagePixelsPerByte * data.size()) / canvas);
     std::vector<std::pair<int, std::string>> skipped;
     bool anyPage = false;
     for (int i = 0; i < animation.frames; ++i) {

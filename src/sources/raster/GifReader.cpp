@@ -157,8 +157,8 @@ bool GifReader::Open() {
         return Fail(Format("the GIF's screen of %u x %u pixels is too large for a file of %zu bytes", width_, height_,
                            data_.size()));
     }
-    const std::uint64_t total = std::max(kUncheckedTotalPixels, bound);
-    const std::uint64_t framesAllowed = total / pixels;
+    const std::uint64_t total = std::max(kUncheckedTotalPixels, kPagePixelsPerByte * data_.size());
+    const std::uint64_t framesAllowed = std::max<std::uint64_t>(1, total / pixels);  // the screen passed its own bound
     if (frames_.size() > framesAllowed) {
         structureError_ = Format("frames %llu to %zu are left out: a file of %zu bytes cannot hold so many pages of "
                                  "%u x %u pixels",

@@ -13,9 +13,9 @@
 // is known from the start. Limits against files that claim far more than they hold, checked
 // before anything large is allocated: a canvas above kUncheckedPixels must not exceed
 // kPixelsPerByte pixels per byte of the file (LZW data cannot describe more), and never
-// kMaxCanvasPixels; the frames together may give at most that bound (or kUncheckedTotalPixels)
-// of page pixels, so a small file of thousands of tiny frames over a large screen cannot run for
-// hours. Frames past that bound are refused with a reason.
+// kMaxCanvasPixels; the frames together may give at most kPagePixelsPerByte page pixels per byte
+// of the file (or kUncheckedTotalPixels), so a small file of thousands of tiny frames over a
+// large screen cannot run for hours. Frames past that bound are refused with a reason.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,7 +30,8 @@ public:
     static constexpr std::uint64_t kUncheckedPixels = std::uint64_t{1} << 22;
     static constexpr std::uint64_t kPixelsPerByte = 4096;
     static constexpr std::uint64_t kMaxCanvasPixels = std::uint64_t{1} << 28;
-    static constexpr std::uint64_t kUncheckedTotalPixels = std::uint64_t{1} << 27;
+    static constexpr std::uint64_t kUncheckedTotalPixels = std::uint64_t{1} << 25;
+    static constexpr std::uint64_t kPagePixelsPerByte = 1024;
 
     // The colours of a composed pixel: red, green, blue, and 0 (transparent) or 255 (opaque).
     struct Pixel {
