@@ -4,9 +4,13 @@
 #include <QImageReader>
 #include <QMetaObject>
 #include <algorithm>
+#include <vector>
+#include <webp/decode.h>
 
 #include "pdf/ImageFileTypes.h"
 #include "platform/Trace.h"
+#include "sources/FramePageCount.h"
+#include "sources/WholeFile.h"
 #include "sources/raster/CtImageTIF.h"
 #include "sources/heif/HeifFile.h"
 #include "sources/jpx/Jp2Boxes.h"
@@ -88,6 +92,22 @@ QImage SampleRaster(const CtImage& raster, QSize size) {
     return image;
 }
 
+// A WebP picture (the first frame of an animation) through libwebp: Qt reads WebP only with an
+// image-format plugin that is often not installed.
+QImage WebpPicture(const std::string& path) {
+    std::vector<std::uint8_t> data;
+    std::string reason;
+    if (!ReadWholeFile(path, data, reason)) return QImage();
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK || features.has_animation) return QImage();
+    int width = 0, height = 0;
+    std::uint8_t* rgba = WebPDecodeRGBA(data.data(), data.size(), &width, &height);
+    if (!rgba) return QImage();
+    QImage image = QImage(rgba, width, height, width * 4, QImage::Format_RGBA8888).copy();
+    WebPFree(rgba);
+    return image;
+}
+
 }  // namespace
 
 ImageProbe::ImageProbe(QObject* parent) : QObject(parent) {
@@ -110,6 +130,8 @@ int ImageProbe::PageCount(const QString& path) {
         return heif.Open(file) ? static_cast<int>(heif.Images().size()) : 0;
     }
     if (IsJpeg2000(file)) return Jpeg2000PageCount(file);
+    // Files of several images or frames are counted as the converter reads them.
+    if (const std::uint32_t frames = FramePageCount(file)) return static_cast<int>(frames);
     return QImageReader(path).canRead() ? 1 : 0;
 }
 
@@ -121,6 +143,8 @@ QImage ImageProbe::Picture(const QString& path, QSize size) {
         if (tiff.OpenFile(file)) image = SampleRaster(tiff, size);
     } else if (IsHeif(file)) {
         image = HeifPicture(file);
+    } else if (ImageExtensionOf(file) == ".webp") {
+        image = WebpPicture(file);
     } else {
         QImageReader reader(path);
         reader.setAutoTransform(true);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sources/FramePageCount.h"
 #include "support/ConvertSupport.h"
 #include "support/TestSupport.h"
 
@@ -140,6 +141,7 @@ TEST(GifSource, EveryFrameIsAPageComposedAsAViewerShowsIt) {
     ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped[0];
     EXPECT_TRUE(reporter.pages.empty());
     ASSERT_EQ(PdfPageCount(dir.File("out.pdf")), 4);
+    EXPECT_EQ(FramePageCount(dir.File("anim.gif")), 4u);
     // Transparency is a colour key on the frame's transparent index, and every page is indexed.
     EXPECT_EQ(pdf.ObjectsContaining("/Indexed /DeviceRGB 255").size(), 4u);
     EXPECT_FALSE(pdf.ObjectsContaining("/Mask [0 0]").empty());
@@ -245,6 +247,7 @@ TEST(GifSource, ADamagedFrameEndsTheFileAfterThePagesBeforeIt) {
     EXPECT_NE(reporter.pages[0].find("three.gif page 3: the image data of frame 3 are damaged"), std::string::npos)
         << reporter.pages[0];
     EXPECT_EQ(PdfPageCount(dir.File("out.pdf")), 2);
+    EXPECT_EQ(FramePageCount(dir.File("three.gif")), 2u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sources/FramePageCount.h"
 #include "support/ConvertSupport.h"
 #include "support/TestSupport.h"
 
@@ -140,6 +141,9 @@ TEST(PnmSource, EveryImageOfAFileIsAPageAndARefusedOneCostsOnlyItself) {
     EXPECT_NE(reporter.pages[1].find("trailing.pgm page 3: the data after image 2 are not an image"), std::string::npos)
         << reporter.pages[1];
     ASSERT_EQ(PdfPageCount(dir.File("out.pdf")), 4);
+    // Lists count the images the files hold.
+    EXPECT_EQ(FramePageCount(dir.File("three.pnm")), 3u);
+    EXPECT_EQ(FramePageCount(dir.File("trailing.pgm")), 2u);
     const int widths[] = {4, 9, 2, 5};
     for (int page = 1; page <= 4; ++page) EXPECT_EQ(RenderPagePixels(dir.File("out.pdf"), page).width, widths[page - 1]);
     // The page after the refused image shows its own pixels.

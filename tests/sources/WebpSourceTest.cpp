@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sources/FramePageCount.h"
 #include "support/ConvertSupport.h"
 #include "support/TestSupport.h"
 
@@ -134,6 +135,9 @@ TEST(WebpSource, EveryFrameOfAnAnimationIsAPage) {
     ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped[0];
     EXPECT_TRUE(reporter.pages.empty());
     ASSERT_EQ(PdfPageCount(dir.File("out.pdf")), 3);
+    EXPECT_EQ(FramePageCount(dir.File("anim.webp")), 3u);
+    EXPECT_EQ(FramePageCount(dir.File("frame0.webp")), 1u);
+    EXPECT_EQ(FramePageCount(dir.File("out.pdf")), 0u);
     // Every frame is lossless, so every page is.
     EXPECT_EQ(pdf.ObjectsContaining("/DeviceRGB /Filter /FlateDecode").size(), 3u);
 

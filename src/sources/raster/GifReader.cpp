@@ -144,7 +144,7 @@ bool GifReader::Scan() {
     return true;
 }
 
-bool GifReader::Open() {
+bool GifReader::Survey() {
     if (!Scan()) return false;
     // The canvas holds every frame whole.
     for (const Frame& f : frames_) {
@@ -166,6 +166,12 @@ bool GifReader::Open() {
                                  width_, height_);
         frames_.resize(static_cast<std::size_t>(framesAllowed));
     }
+    return true;
+}
+
+bool GifReader::Open() {
+    if (!Survey()) return false;
+    const std::uint64_t pixels = std::uint64_t{width_} * height_;
     canvas_.assign(static_cast<std::size_t>(pixels), Pixel{});
     gif_ = OpenDecoder(decodeInput_);
     return gif_ != nullptr;

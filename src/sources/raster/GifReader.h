@@ -50,8 +50,11 @@ public:
     GifReader(const GifReader&) = delete;
     GifReader& operator=(const GifReader&) = delete;
 
-    // Reads the file's structure. False (reason in Error) when it is not a GIF, has no frame,
-    // or its first frame cannot be read. A damaged later frame ends the frames before it.
+    // Reads the file's structure and checks the bounds, nothing decoded or allocated for the
+    // canvas. False (reason in Error) when it is not a GIF, has no frame, its first frame cannot
+    // be read or its screen is out of bounds. A damaged later frame ends the frames before it.
+    bool Survey();
+    // Survey, then sets up the canvas and the decoder for NextFrame.
     bool Open();
     const std::string& Error() const { return error_; }
 
