@@ -171,7 +171,6 @@ TEST(WebpSource, DamagedFilesGiveAReasonAndNoPage) {
               0)
         << log;
     std::string huge = ReadFile(dir.File("small.webp"));
-    RunCommand("webpinfo " + ShellQuote(dir.File("small.webp")), &log);
     ASSERT_EQ(huge.compare(12, 4, "VP8X"), 0) << log;
     huge.replace(24, 6, std::string("\xFF\x3F\x00\xFF\x3F\x00", 6));
     std::string broken = good;
