@@ -21,7 +21,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
     auto* name = new QLabel(QString("Quorvel, version %1").arg(QUORVEL_VERSION), this);
     name->setObjectName("aboutName");
-    auto* what = new QLabel("Turns TIFF, JPEG, PNG, BMP, PNM, GIF and WebP images into PDF files.", this);
+    auto* what = new QLabel("Turns TIFF, JPEG, PNG, BMP, PNM, GIF, WebP, HEIC/AVIF and\nJPEG 2000 images into PDF files.",
+                            this);
     what->setObjectName("aboutText");
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     // "quorvel FILE..." starts with the files in the list: what "Open With" in a file manager
     // does. A folder gives its image files.
     QCommandLineParser parser;
-    parser.setApplicationDescription("Turns TIFF, JPEG, PNG, BMP, PNM, GIF and WebP images into PDF files.");
+    parser.setApplicationDescription("Turns TIFF, JPEG, PNG, BMP, PNM, GIF, WebP, HEIC/AVIF and JPEG 2000 images into PDF files.");
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument("files", "Images (or folders of images) to put in the list.", "[FILE...]");

@@ -32,7 +32,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "Usage: quorvel-cli [options] (-o FILE | -d DIR) INPUT...\n"
-    "Converts TIFF, JPEG, PNG, BMP, PNM, GIF and WebP images into PDF: one page per image.\n"
+    "Converts TIFF, JPEG, PNG, BMP, PNM, GIF, WebP, HEIC/AVIF and JPEG 2000 images into PDF:\n"
+    "one page per image.\n"
     "An INPUT is an image file, or a folder whose image files (not its subfolders) are taken in\n"
     "name order.\n"
     "\n"
