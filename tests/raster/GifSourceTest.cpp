@@ -60,6 +60,11 @@ void WriteGif(const std::string& path, int width, int height, const Colours& glo
             ASSERT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(size), extension), GIF_OK);
         }
         ColorMapObject* localMap = MapOf(f.local);
+        // libgif 5.2 drops (and never frees) the previous frame's local map when a frame has none.
+        if (!localMap && gif->Image.ColorMap) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         ASSERT_EQ(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, localMap), GIF_OK);
         GifFreeMapObject(localMap);
         std::vector<int> order;
