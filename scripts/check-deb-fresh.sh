@@ -25,7 +25,7 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEN
   apt-get update -qq
   apt-get install -y -qq /tmp/quorvel.deb qpdf >/dev/null
   quorvel-cli --help | grep -q "^Usage: quorvel-cli"
-  quorvel-cli -q -o /tmp/photo.pdf /tmp/photo.jpg
+  quorvel-cli -q -f -o /tmp/photo.pdf /tmp/photo.jpg
   qpdf --check /tmp/photo.pdf >/dev/null
   test -f /usr/share/man/man1/quorvel-cli.1.gz
   test -f /usr/share/bash-completion/completions/quorvel-cli
