@@ -219,6 +219,15 @@ bool PdfDocument::Fail(std::string reason) {
     return false;
 }
 
+void PdfDocument::ReportSkippedPages(const std::string& path, bool anyPage,
+                                     const std::vector<std::pair<int, std::string>>& skipped) {
+    if (anyPage) {
+        for (const auto& [index, reason] : skipped) reporter_.PageSkipped(path, index, reason);
+    } else if (!skipped.empty()) {
+        Fail(skipped.front().second);
+    }
+}
+
 void PdfDocument::AddBookmark(const std::string& path, std::int32_t pageObjectNumber) {
     // Pages of one file follow each other; the same file added again starts afresh.
     const bool sameFile = bookmarks_.size() > fileFirstBookmark_ && bookmarks_.back().path == path;

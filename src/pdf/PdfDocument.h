@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/PageLayout.h"
@@ -99,6 +100,10 @@ public:
 
     // Records why the current page or file gives no page; returns false for `return Fail(...)`.
     bool Fail(std::string reason);
+    // The end of a file of several pages: with a page kept, each skipped (index, reason) is
+    // reported as a skipped page; with none, the first reason becomes the file's reason.
+    void ReportSkippedPages(const std::string& path, bool anyPage,
+                            const std::vector<std::pair<int, std::string>>& skipped);
     const std::string& FailureReason() const { return failureReason_; }
 
     // Runs `source` on a fresh page. On success the page, its bookmark and the image count are

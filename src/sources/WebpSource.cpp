@@ -199,11 +199,7 @@ bool PdfDocument::AddWebpFile(const std::string& path) {
         }
     }
     WebPAnimDecoderDelete(decoder);
-    if (anyPage) {
-        for (const auto& [index, why] : skipped) reporter_.PageSkipped(path, index, why);
-    } else if (!skipped.empty()) {
-        Fail(skipped.front().second);
-    }
+    ReportSkippedPages(path, anyPage, skipped);
     return anyPage;
 }
 

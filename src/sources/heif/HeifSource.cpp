@@ -91,11 +91,7 @@ bool PdfDocument::AddHeifFile(const std::string& path) {
             skipped.emplace_back(i, FailureReason());
         }
     }
-    if (anyPage) {
-        for (const auto& [index, reason] : skipped) reporter_.PageSkipped(path, index, reason);
-    } else if (!skipped.empty()) {
-        Fail(skipped.front().second);
-    }
+    ReportSkippedPages(path, anyPage, skipped);
     return true;
 }
 

@@ -197,11 +197,7 @@ bool PdfDocument::AddGifFile(const std::string& path) {
     } catch (const std::bad_alloc&) {
         skipped.emplace_back(static_cast<int>(skipped.size()), "not enough memory to convert the GIF");
     }
-    if (anyPage) {
-        for (const auto& [index, why] : skipped) reporter_.PageSkipped(path, index, why);
-    } else if (!skipped.empty()) {
-        Fail(skipped.front().second);
-    }
+    ReportSkippedPages(path, anyPage, skipped);
     return anyPage;
 }
 

@@ -101,11 +101,7 @@ bool PdfDocument::AddPnmFile(const std::string& path) {
         if (!reader.Error().empty() || !reader.SkipRows()) break;
     }
     std::fclose(file);
-    if (anyPage) {
-        for (const auto& [index, reason] : skipped) reporter_.PageSkipped(path, index, reason);
-    } else if (!skipped.empty()) {
-        Fail(skipped.front().second);
-    }
+    ReportSkippedPages(path, anyPage, skipped);
     return anyPage;
 }
 
