@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "job/OutputPlan.h"
+#include "pdf/PagePreparer.h"
 #include "pdf/PdfDocument.h"
 #include "platform/FileList.h"
 #include "platform/ProgressSink.h"
@@ -95,9 +97,24 @@ bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files,
     CopyDocumentOptions(options, document);
     std::size_t i = 0;
     document.onPage = [&](int page, int pages) { progress.PageProgress(i, page, pages); };
+    // With several threads, workers prepare the pages ahead (decoding, coding) while the document
+    // writes them in list order. They are offered the files a little ahead of the one being
+    // written; the list is still read live, and a file that changed is prepared again in turn.
+    std::unique_ptr<PagePreparer> preparer;
+    if (threads_ > 1) {
+        preparer = std::make_unique<PagePreparer>(threads_, document.Options());
+        document.preparer = preparer.get();
+    }
+    const std::size_t lookAhead = 4 * static_cast<std::size_t>(threads_) + 4;
     const bool toStandardOutput = options.outputPath == PdfDocument::kStandardOutput;
     for (; i < files.Count() && !stop_; ++i) {
         const std::string input = files.At(i);
+        if (preparer) {
+            const std::size_t count = files.Count();
+            for (std::size_t k = std::max(preparer->Offered(), i); k < count && k <= i + lookAhead; ++k) {
+                preparer->Offer(k, k == i ? input : files.At(k));
+            }
+        }
         // The PDF replaces its target only at the end: an input that is that very file is still
         // intact here, and the run stops before it is lost.
         if (!toStandardOutput && !OutputPlan::InputThatIs(options.outputPath, {input}).empty()) {
@@ -106,10 +123,13 @@ bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files,
             reporter_.ShowError(SameFileMessage(options.outputPath, input), "Error");
             return false;
         }
-        document.AddImageFile(input);
+        document.AddImageFile(input, i);
         ++summary_.inputsVisited;
         progress.SetPosition(static_cast<int>(i + 1));
     }
+    // The workers end with the pages they are on; nothing they still hold goes into the PDF.
+    document.preparer = nullptr;
+    preparer.reset();
     progress.SetPosition(0);
     // No page at all: no PDF either, and an existing file keeps its bytes.
     if (document.ImageCount() == 0) {

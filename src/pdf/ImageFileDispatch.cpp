@@ -1,17 +1,35 @@
 // Routes an input file to its image source by the file name's extension (any letter case; the
-// long forms .jpeg and .tiff too) and adds the pages the source completes.
+// long forms .jpeg and .tiff too) and adds the pages the source completes. The pages of TIFF,
+// BMP and PNG files are prepared first (decoded and coded into memory; by the preparer's workers
+// when the run has them) and then written; the other routes write as they read.
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
 #include "pdf/ImageFileTypes.h"
+#include "pdf/PagePreparer.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPage.h"
 #include "platform/Reporter.h"
 
 namespace quorvel {
 
-bool PdfDocument::AddImageFile(const std::string& path) {
+bool PdfDocument::TakePrepared(const std::string& path, int page, PreparedPage& prepared) {
+    return preparer != nullptr && preparer->Take(listIndex_, path, page, prepared);
+}
+
+bool PdfDocument::AddPrepared(const std::string& path, PreparedPage& prepared) {
+    if (!prepared.write) {
+        failureReason_.clear();
+        return Fail(prepared.failure.empty() ? "the image could not be converted" : prepared.failure);
+    }
+    if (!TryAddPage(path, prepared.write)) return false;
+    stream_->Flush();
+    return true;
+}
+
+bool PdfDocument::AddImageFile(const std::string& path, std::size_t listIndex) {
+    listIndex_ = listIndex;
     failureReason_.clear();
     fileFirstBookmark_ = bookmarks_.size();
     const std::int32_t before = imageCount_;
@@ -28,12 +46,13 @@ bool PdfDocument::AddImageFile(const std::string& path) {
     } else if (ext == ".jpg" || ext == ".jpeg") {
         AnnouncePage(0, 1);
         result = AddJpegFile(path);
-    } else if (ext == ".png") {
+    } else if (ext == ".png" || ext == ".bmp") {
         AnnouncePage(0, 1);
-        result = TryAddPage(path, [&](PdfPage& page) { return page.AddPng(path); });
-    } else if (ext == ".bmp") {
-        AnnouncePage(0, 1);
-        result = TryAddPage(path, [&](PdfPage& page) { return page.AddBmp(path); });
+        PreparedPage prepared;
+        if (!TakePrepared(path, 0, prepared)) {
+            prepared = ext == ".png" ? PreparePng(path, Options()) : PrepareBmp(path, Options());
+        }
+        result = AddPrepared(path, prepared);
     } else if (ext == ".heic" || ext == ".heif" || ext == ".hif" || ext == ".avif") {
         result = AddHeifFile(path);
     } else if (ext == ".jp2" || ext == ".j2k" || ext == ".jpx") {

@@ -30,9 +30,11 @@
 #include "pdf/PageLayout.h"
 #include "pdf/PdfOutputStream.h"
 #include "pdf/PdfTypes.h"
+#include "pdf/PreparedPage.h"
 
 namespace quorvel {
 
+class PagePreparer;
 class PdfPage;
 class Reporter;
 class Trace;
@@ -69,9 +71,17 @@ public:
     // shows the picture upright.
     bool ignoreOrientation = false;
 
+    // Workers that prepare pages ahead (a one-PDF run with several threads); null: every page is
+    // prepared right before it is written. The document is the same either way.
+    PagePreparer* preparer = nullptr;
+
     // Adds every page of one input file; the route is chosen by the file name's extension.
     // True when the file gave at least one page, or (multi-page files) when it could be opened.
-    bool AddImageFile(const std::string& path);
+    // `listIndex` is the file's place in the run's list, under which the preparer has it.
+    bool AddImageFile(const std::string& path, std::size_t listIndex = 0);
+
+    // The settings pages are prepared with.
+    PageOptions Options() const { return PageOptions{ccittForBilevel_, ignoreOrientation, &trace_}; }
 
     // Writes everything after the pages and puts the file in place. False (with the message
     // "Cannot write file " + path) when the file could not be written completely.
@@ -137,6 +147,10 @@ public:
 
 private:
     void AddPage(std::unique_ptr<PdfPage> page, const std::string& path);
+    // Page `page` of the file being added as the preparer has it ready; false when it has not.
+    bool TakePrepared(const std::string& path, int page, PreparedPage& prepared);
+    // Writes a prepared page (its failure, if any, is the page's) and hands it to the file.
+    bool AddPrepared(const std::string& path, PreparedPage& prepared);
     bool AddJpegFile(const std::string& path);
     bool AddTiffFile(const std::string& path);  // the TIFF source
     bool AddHeifFile(const std::string& path);  // the HEIF source: every top-level image a page
@@ -165,6 +179,7 @@ private:
     std::vector<std::int32_t> leafPagesNodes_;
     std::vector<BookmarkEntry> bookmarks_;
     std::size_t fileFirstBookmark_ = 0;  // bookmarks before the file being added
+    std::size_t listIndex_ = 0;          // the list place of the file being added
     std::int32_t objectCounter_ = 0;
     std::unique_ptr<PdfOutputStream> stream_;
     std::FILE* file_ = nullptr;

@@ -15,6 +15,14 @@ PdfOutputStream::PdfOutputStream(Trace& trace)
     end_ = start_ + capacity_;
 }
 
+PdfOutputStream::PdfOutputStream(Trace& trace, InMemory) : PdfOutputStream(trace) { inMemory_ = true; }
+
+std::vector<std::uint8_t> PdfOutputStream::TakeBytes() {
+    std::vector<std::uint8_t> bytes(start_, pos_);
+    pos_ = start_;
+    return bytes;
+}
+
 PdfOutputStream::~PdfOutputStream() {
     if (deflating_) deflateEnd(&zstream_);
     if (compressor_) libdeflate_free_compressor(compressor_);
@@ -27,6 +35,12 @@ void PdfOutputStream::Attach(std::FILE* file) {
 }
 
 void PdfOutputStream::Write(const void* bytes, std::size_t count) {
+    if (inMemory_) {
+        Reserve(count);
+        std::memcpy(pos_, bytes, count);
+        pos_ += count;
+        return;
+    }
     if (count > capacity_) {
         Flush();
         if (!file_) return;
@@ -40,7 +54,7 @@ void PdfOutputStream::Write(const void* bytes, std::size_t count) {
 }
 
 void PdfOutputStream::Flush() {
-    if (pos_ == start_) return;
+    if (pos_ == start_ || inMemory_) return;
     const std::size_t count = static_cast<std::size_t>(pos_ - start_);
     if (file_) {
         if (std::fwrite(start_, 1, count, file_) != count || std::fflush(file_) != 0) failed_ = true;

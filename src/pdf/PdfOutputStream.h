@@ -6,6 +6,10 @@
 // stream too large to hold twice goes through zlib piece by piece. Offset() is exact at any moment
 // (bytes handed to the file + bytes buffered), which is what the cross-reference table needs.
 //
+// A stream made with InMemory has no file: it keeps everything written in its buffer (growing as
+// needed) until TakeBytes, which is how a page's coded streams are made before the page is
+// written — with the same coders, so the bytes are the same as if written straight to the file.
+//
 // The stream never opens or closes its file. It remembers whether any write to the file failed
 // (a full disk, say), so the document can report it instead of keeping a damaged file, and it
 // can cut itself back to an earlier offset, which is how a page that fails half-way is undone.
@@ -29,6 +33,8 @@ public:
     static constexpr std::size_t kInitialCapacity = 65536;
 
     explicit PdfOutputStream(Trace& trace);
+    struct InMemory {};
+    PdfOutputStream(Trace& trace, InMemory);
     ~PdfOutputStream();  // flushes
     PdfOutputStream(const PdfOutputStream&) = delete;
     PdfOutputStream& operator=(const PdfOutputStream&) = delete;
@@ -63,6 +69,9 @@ public:
     // bytes already in the file past it are truncated away. An open Flate stream is abandoned.
     void Truncate(std::int64_t offset);
 
+    // In-memory streams: everything written so far, handed over; the stream is empty after it.
+    std::vector<std::uint8_t> TakeBytes();
+
     // True once any write, flush or truncation of the file failed.
     bool Failed() const { return failed_; }
 
@@ -75,6 +84,7 @@ private:
     std::size_t capacity_ = 0;
     std::FILE* file_ = nullptr;
     std::int64_t fileBytes_ = 0;  // bytes handed to the file so far
+    bool inMemory_ = false;       // no file: the buffer keeps every byte
     // Flate: input collected while `collecting_`; zlib takes over when it outgrows the limit.
     void StreamThroughZlib(const void* bytes, std::size_t count);
     void EndZlib();

@@ -17,9 +17,7 @@
 namespace quorvel {
 
 class PdfDocument;
-class CtImageTIF;
 class HeifFile;
-class TiffPassThrough;
 class PnmReader;
 class GifReader;
 struct JpegHeader;
@@ -52,10 +50,8 @@ public:
     // Image sources. Each returns false, with a reason given through Fail, when the input gives
     // no page; the dispatcher then rolls back whatever the source wrote.
     bool AddJpeg(std::FILE* file, const JpegHeader& header);
+    // A PNG whose IDAT data are copied (the decoded PNG routes are prepared, see PreparePng).
     bool AddPng(const std::string& path);
-    // A TIFF page: copied when `copy` applies, else from the decoded page in `image`.
-    bool AddTiffPage(CtImageTIF& image, int pageIndex, const TiffPassThrough& copy);
-    bool AddBmp(const std::string& path);
     // One top-level image of a HEIF file (HEIC, AVIF).
     bool AddHeif(HeifFile& file, std::uint32_t imageId);
     // A JPEG 2000 file (JP2, JPX or a bare code stream), copied as it is.

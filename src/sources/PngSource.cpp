@@ -1,4 +1,6 @@
-// PdfPage::AddPng: one PNG file, one page whose size in points is the image's size in pixels.
+// The PNG source: one PNG file, one page whose size in points is the image's size in pixels.
+// PreparePng reads the header and takes the route; the decoding routes are decoded and coded
+// there, the copied route is left to PdfPage::AddPng, as the page is written.
 //
 // Three routes, chosen from the header:
 //  * pass-through — non-interlaced gray, RGB and palette images of up to 8 bits: the IDAT data
@@ -25,6 +27,7 @@
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfFormat.h"
 #include "pdf/PdfPage.h"
+#include "pdf/PreparedPage.h"
 #include "platform/Trace.h"
 #include "sources/ByteBuffer.h"
 #include "sources/ExifOrientation.h"
@@ -102,13 +105,6 @@ std::string ColorSpaceLine(const PngHeader& header, int colorType, std::int32_t 
     return "/ColorSpace /DeviceGray\n";
 }
 
-// The soft mask M of a whole alpha plane held in memory (the object text is the raster sources').
-void WriteAlphaPlane(PdfDocument& document, std::int32_t m, const PngHeader& header, const std::uint8_t* alpha) {
-    const std::size_t width = header.width;
-    WriteAlphaMask(document, m, header.width, header.height,
-                   [alpha, width](std::uint32_t y) { return alpha + y * width; });
-}
-
 // Bytes of the decoded image held in memory, or 0 when it is beyond kMaxDecodedBytes.
 std::uint64_t HeldBytes(std::uint64_t rowBytes, std::uint32_t height) {
     std::uint64_t bytes = 0;
@@ -116,14 +112,12 @@ std::uint64_t HeldBytes(std::uint64_t rowBytes, std::uint32_t height) {
     return bytes > kMaxDecodedBytes ? 0 : bytes;
 }
 
-bool TooLarge(PdfPage& page, const PngHeader& header) {
-    return page.Fail(Format("the image is too large to convert (%lu x %lu pixels)",
-                            static_cast<unsigned long>(header.width), static_cast<unsigned long>(header.height)));
+std::string TooLarge(const PngHeader& header) {
+    return Format("the image is too large to convert (%lu x %lu pixels)", static_cast<unsigned long>(header.width),
+                  static_cast<unsigned long>(header.height));
 }
 
-bool RowFailure(PdfPage& page, const PngReader& reader) {
-    return page.Fail("damaged PNG image data (libpng: " + reader.Error() + ")");
-}
+std::string RowFailure(const PngReader& reader) { return "damaged PNG image data (libpng: " + reader.Error() + ")"; }
 
 // The soft mask M of a palette image from its decoded indices, row by row as libpng gives them
 // (the file at the first IDAT data, where libpng left it).
@@ -144,7 +138,7 @@ bool WriteIndexAlphaMask(PdfPage& page, const PngHeader& header, PngReader& read
         }
         return alpha.data();
     };
-    if (!WriteAlphaMask(page.document, m, header.width, header.height, alphaRow)) return RowFailure(page, reader);
+    if (!WriteAlphaMask(page.document, m, header.width, header.height, alphaRow)) return page.Fail(RowFailure(reader));
     return true;
 }
 
@@ -191,75 +185,73 @@ bool WritePassThrough(PdfPage& page, const PngHeader& header, PngReader& reader,
     return true;
 }
 
-// Non-interlaced 8-bit RGB with alpha: colour as a JPEG, alpha as a Flate soft mask.
-bool WriteJpegWithMask(PdfPage& page, const PngHeader& header, PngReader& reader) {
-    PdfDocument& document = page.document;
-    PdfOutputStream& out = document.Stream();
-    if (!reader.PrepareRows()) return page.Fail("not a readable PNG file (libpng: " + reader.Error() + ")");
+// A PNG of a decoding route, coded apart from the document: the colour samples (a JPEG, or a
+// Flate stream of the decoded samples) and the alpha plane's Flate stream.
+struct CodedPng {
+    PngRoute route = PngRoute::Lossless;
+    PngHeader header;
+    int colorType = 0;  // as decoded
+    int bitDepth = 8;   // as decoded
+    std::string maskLine;
+    CodedBytes colour;
+    bool hasAlpha = false;
+    CodedBytes alpha;
+    int orientation = 1;
+};
+
+// Non-interlaced 8-bit RGB with alpha: colour as a JPEG, alpha as a Flate soft mask. Returns the
+// reason when the image gives no page.
+std::string CodeJpegWithMask(const PngHeader& header, PngReader& reader, Trace& trace, CodedPng& coded) {
+    if (!reader.PrepareRows()) return "not a readable PNG file (libpng: " + reader.Error() + ")";
     const std::size_t rowBytes = reader.RowBytes();
     const std::uint64_t pixels = static_cast<std::uint64_t>(header.width) * header.height;
     if (rowBytes != static_cast<std::size_t>(header.width) * 4 || HeldBytes(rowBytes, header.height) == 0) {
-        return TooLarge(page, header);
+        return TooLarge(header);
     }
-
-    WriteImageHead(page, header, 8);
-    out.Write("/ColorSpace\n");
-    ByteBuffer colour;
-    out.Write("/DeviceRGB\n");
-    const std::int32_t l = document.NextObjectNumber();
-    const std::int32_t m = document.NextObjectNumber();
-    out.Write(Format("/Length %ld 0 R\n/SMask %i 0 R\n/Filter\n/DCTDecode\r>>\nstream\n", L(l), static_cast<int>(m)));
-
     // One allocation for the colour bytes instead of growing while they arrive.
+    ByteBuffer colour;
     colour.Reserve(static_cast<std::size_t>(pixels) * 3);
     std::unique_ptr<std::uint8_t[]> alpha(new std::uint8_t[static_cast<std::size_t>(pixels)]);
     std::vector<std::uint8_t> row(rowBytes);
     std::size_t next = 0;
     for (std::uint32_t y = 0; y < header.height; ++y) {
-        if (!reader.ReadRow(row.data())) return RowFailure(page, reader);
+        if (!reader.ReadRow(row.data())) return RowFailure(reader);
         for (std::size_t i = 0; i < rowBytes; ++i) {
             if (i % 4 == 3) alpha[next++] = row[i];
             else colour.Push(row[i]);
         }
     }
-
-    std::vector<std::uint8_t> jpeg;
     if (!PdfPage::EncodeJpeg(colour.Data(), static_cast<std::size_t>(header.width) * 3, header.width,
-                             header.height, 90, jpeg)) {
-        return page.Fail("the colour could not be encoded as JPEG (out of memory)");
+                             header.height, 90, coded.colour)) {
+        return "the colour could not be encoded as JPEG (out of memory)";
     }
-    out.Write(jpeg.data(), jpeg.size());
-    out.Write("\nendstream\nendobj\n");
-    document.RecordOffset(l);
-    out.Write(Format("%ld 0 obj %ld endobj\r", L(l), L(static_cast<std::int64_t>(jpeg.size()))));
-    WriteAlphaPlane(document, m, header, alpha.get());
-    return true;
+    const std::size_t width = header.width;
+    coded.hasAlpha = true;
+    DeflateRows(trace, width, header.height, [&alpha, width](std::uint32_t y) { return alpha.get() + y * width; },
+                coded.alpha);
+    return {};
 }
 
 // Every other PNG, without loss: decoded rows (at most 8 bits per sample) Flate-compressed as
 // they come, no predictor; alpha, if any, as a Flate soft mask.
-bool WriteLossless(PdfPage& page, const PngHeader& header, PngReader& reader) {
-    PdfDocument& document = page.document;
-    PdfOutputStream& out = document.Stream();
+std::string CodeLossless(const PngHeader& header, PngReader& reader, Trace& trace, CodedPng& coded) {
     const PngTransparency transparency(header);
     if (!reader.PrepareRows(transparency.GetKind() == PngTransparency::Kind::SoftMask)) {
-        return page.Fail("not a readable PNG file (libpng: " + reader.Error() + ")");
+        return "not a readable PNG file (libpng: " + reader.Error() + ")";
     }
     const std::size_t rowBytes = reader.RowBytes();
     const int colorType = reader.DecodedColorType();
     const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
     const int channels = reader.Channels();
     const bool interlaced = header.interlace != PNG_INTERLACE_NONE;
-    if (rowBytes == 0 || (alpha && reader.DecodedBitDepth() != 8)) {
-        return page.Fail("unexpected PNG sample layout");
-    }
+    if (rowBytes == 0 || (alpha && reader.DecodedBitDepth() != 8)) return "unexpected PNG sample layout";
     const std::uint64_t pixels = static_cast<std::uint64_t>(header.width) * header.height;
     // Held whole: the interlaced image (it arrives in passes) and the alpha plane.
     if ((interlaced && HeldBytes(rowBytes, header.height) == 0) || (alpha && HeldBytes(header.width, header.height) == 0)) {
-        return TooLarge(page, header);
+        return TooLarge(header);
     }
     if (interlaced && static_cast<std::uint64_t>(rowBytes) * header.height >= kLargeInterlacedBytes) {
-        document.GetTrace().Write("large interlaced PNG might cause out of memory (use non-interlaced PNG to fix this)\n");
+        trace.Write("large interlaced PNG might cause out of memory (use non-interlaced PNG to fix this)\n");
     }
 
     std::unique_ptr<std::uint8_t[]> image;
@@ -267,19 +259,12 @@ bool WriteLossless(PdfPage& page, const PngHeader& header, PngReader& reader) {
         image.reset(new std::uint8_t[rowBytes * header.height]);
         std::vector<std::uint8_t*> rows(header.height);
         for (std::uint32_t y = 0; y < header.height; ++y) rows[y] = image.get() + rowBytes * y;
-        if (!reader.ReadImage(rows.data())) return RowFailure(page, reader);
+        if (!reader.ReadImage(rows.data())) return RowFailure(reader);
     }
-
-    std::int32_t palette = 0;
-    if (colorType == PNG_COLOR_TYPE_PALETTE) palette = WritePalette(document, header.palette);
-    WriteImageHead(page, header, reader.DecodedBitDepth());
-    out.Write(ColorSpaceLine(header, colorType, palette));
-    out.Write(transparency.MaskLine());
-    const std::int32_t l = document.NextObjectNumber();
-    const std::int32_t m = alpha ? document.NextObjectNumber() : 0;
-    out.Write(Format("/Length %ld 0 R\n", L(l)));
-    if (alpha) out.Write(Format("/SMask %i 0 R\n", static_cast<int>(m)));
-    out.Write("/Filter\n/FlateDecode\n>>\nstream\n");
+    coded.colorType = colorType;
+    coded.bitDepth = reader.DecodedBitDepth();
+    coded.maskLine = transparency.MaskLine();
+    coded.hasAlpha = alpha;
 
     std::unique_ptr<std::uint8_t[]> plane;
     if (alpha) plane.reset(new std::uint8_t[static_cast<std::size_t>(pixels)]);
@@ -287,14 +272,14 @@ bool WriteLossless(PdfPage& page, const PngHeader& header, PngReader& reader) {
     std::vector<std::uint8_t> row(interlaced ? 0 : rowBytes);
     std::vector<std::uint8_t> colour(alpha ? static_cast<std::size_t>(header.width) * colourChannels : 0);
     std::size_t next = 0;
-    const std::int64_t start = out.Offset();
+    PdfOutputStream out(trace, PdfOutputStream::InMemory{});
     out.BeginDeflate();
     for (std::uint32_t y = 0; y < header.height; ++y) {
         const std::uint8_t* samples = nullptr;
         if (interlaced) {
             samples = image.get() + rowBytes * y;
         } else {
-            if (!reader.ReadRow(row.data())) return RowFailure(page, reader);
+            if (!reader.ReadRow(row.data())) return RowFailure(reader);
             samples = row.data();
         }
         if (!alpha) {
@@ -309,61 +294,136 @@ bool WriteLossless(PdfPage& page, const PngHeader& header, PngReader& reader) {
         out.Deflate(colour.data(), colour.size());
     }
     out.EndDeflate();
-    const std::int64_t length = out.Offset() - start;
-    out.Write("\nendstream\nendobj\n");
-    document.RecordOffset(l);
-    out.Write(Format("%ld 0 obj %ld endobj\r", L(l), L(length)));
-    if (alpha) WriteAlphaPlane(document, m, header, plane.get());
-    return true;
+    coded.colour = out.TakeBytes();
+    if (alpha) {
+        const std::size_t width = header.width;
+        DeflateRows(trace, width, header.height, [&plane, width](std::uint32_t y) { return plane.get() + y * width; },
+                    coded.alpha);
+    }
+    return {};
 }
 
-bool WritePngImage(PdfPage& page, PngReader& reader, std::FILE* file) {
-    page.document.GetTrace().Write("PNGPDF!\n");
-    const PngHeader& header = reader.Header();
-    // The decoded routes hold the image in memory; running out of it ends this image, not the run.
-    // (Allocations happen in our own frames, never inside a libpng or libjpeg call.)
-    try {
-        switch (ChooseRoute(header)) {
-            case PngRoute::PassThrough: return WritePassThrough(page, header, reader, file);
-            case PngRoute::JpegWithMask: return WriteJpegWithMask(page, header, reader);
-            case PngRoute::Lossless: return WriteLossless(page, header, reader);
-        }
-    } catch (const std::bad_alloc&) {
-        return page.Fail(Format("not enough memory to convert the image (%lu x %lu pixels)",
-                                static_cast<unsigned long>(header.width), static_cast<unsigned long>(header.height)));
+// The objects of a coded PNG: the palette (lossless palette images), the image and its length,
+// and the soft mask.
+void WriteCodedPng(PdfPage& page, const CodedPng& coded) {
+    PdfDocument& document = page.document;
+    PdfOutputStream& out = document.Stream();
+    const PngHeader& header = coded.header;
+    std::int32_t l = 0;
+    std::int32_t m = 0;
+    if (coded.route == PngRoute::JpegWithMask) {
+        WriteImageHead(page, header, 8);
+        out.Write("/ColorSpace\n");
+        out.Write("/DeviceRGB\n");
+        l = document.NextObjectNumber();
+        m = document.NextObjectNumber();
+        out.Write(Format("/Length %ld 0 R\n/SMask %i 0 R\n/Filter\n/DCTDecode\r>>\nstream\n", L(l), static_cast<int>(m)));
+    } else {
+        std::int32_t palette = 0;
+        if (coded.colorType == PNG_COLOR_TYPE_PALETTE) palette = WritePalette(document, header.palette);
+        WriteImageHead(page, header, coded.bitDepth);
+        out.Write(ColorSpaceLine(header, coded.colorType, palette));
+        out.Write(coded.maskLine);
+        l = document.NextObjectNumber();
+        m = coded.hasAlpha ? document.NextObjectNumber() : 0;
+        out.Write(Format("/Length %ld 0 R\n", L(l)));
+        if (coded.hasAlpha) out.Write(Format("/SMask %i 0 R\n", static_cast<int>(m)));
+        out.Write("/Filter\n/FlateDecode\n>>\nstream\n");
     }
-    return false;
+    out.Write(coded.colour.data(), coded.colour.size());
+    out.Write("\nendstream\nendobj\n");
+    document.RecordOffset(l);
+    out.Write(Format("%ld 0 obj %ld endobj\r", L(l), L(static_cast<std::int64_t>(coded.colour.size()))));
+    if (coded.hasAlpha) WriteAlphaMask(document, m, header.width, header.height, coded.alpha);
 }
+
+// A PNG file open for reading: the stream with our own buffer (glibc ignores the size given to
+// setvbuf without a buffer and keeps 4 KiB), its signature checked and its header read.
+class PngFile {
+public:
+    PngFile(const std::string& path, Trace& trace) : buffer_(std::size_t{1} << 16), reader(trace) {
+        file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            error = std::string("cannot be read: ") + std::strerror(errno);
+            return;
+        }
+        std::setvbuf(file, buffer_.data(), _IOFBF, buffer_.size());
+        unsigned char signature[8];
+        if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
+            png_sig_cmp(signature, 0, sizeof signature) != 0) {
+            error = "not a PNG file (wrong signature)";
+        } else if (!reader.ReadHeader(file)) {
+            error = "not a readable PNG file (libpng: " + reader.Error() + ")";
+        }
+    }
+    ~PngFile() {
+        if (file) std::fclose(file);
+    }
+    PngFile(const PngFile&) = delete;
+    PngFile& operator=(const PngFile&) = delete;
+
+private:
+    std::vector<char> buffer_;  // outlives the stream
+
+public:
+    std::FILE* file = nullptr;
+    PngReader reader;
+    std::string error;  // empty when the header was read
+};
 
 }  // namespace
 
-bool PdfPage::AddPng(const std::string& path) {
-    // glibc ignores the size given to setvbuf without a buffer (it keeps 4 KiB), so the buffer
-    // is ours; it outlives the file.
-    std::vector<char> buffer(std::size_t{1} << 16);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return Fail(std::string("cannot be read: ") + std::strerror(errno));
-    std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
-    bool added = false;
-    unsigned char signature[8];
-    if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
-        png_sig_cmp(signature, 0, sizeof signature) != 0) {
-        Fail("not a PNG file (wrong signature)");
-    } else {
-        PngReader reader(document.GetTrace());
-        if (!reader.ReadHeader(file)) {
-            Fail("not a readable PNG file (libpng: " + reader.Error() + ")");
-        } else if (WritePngImage(*this, reader, file)) {
-            const PngHeader& header = reader.Header();
-            // One point per pixel: a physical size in the file is not read. The image is written,
-            // so the file position is free for the eXIf chunk's orientation.
-            const int orientation = document.ignoreOrientation ? 1 : ReadPngOrientation(file);
-            added = WritePage(ImageExtent{header.width, header.height, 0, 0, orientation});
-            if (added) document.Stream().Flush();
-        }
+PreparedPage PreparePng(const std::string& path, const PageOptions& options) {
+    PngFile png(path, *options.trace);
+    if (!png.error.empty()) return PreparedPage::Failed(png.error);
+    const PngHeader& header = png.reader.Header();
+    const PngRoute route = ChooseRoute(header);
+    // The copied route reads and writes in one go, as the page is written.
+    if (route == PngRoute::PassThrough) {
+        return PreparedPage::Ready([path](PdfPage& page) { return page.AddPng(path); });
     }
-    std::fclose(file);
-    return added;
+    options.trace->Write("PNGPDF!\n");
+    auto coded = std::make_shared<CodedPng>();
+    coded->route = route;
+    coded->header = header;
+    std::string failure;
+    // The decoded routes hold the image in memory; running out of it ends this image, not the run.
+    // (Allocations happen in our own frames, never inside a libpng or libjpeg call.)
+    try {
+        failure = route == PngRoute::JpegWithMask ? CodeJpegWithMask(header, png.reader, *options.trace, *coded)
+                                                  : CodeLossless(header, png.reader, *options.trace, *coded);
+    } catch (const std::bad_alloc&) {
+        failure = Format("not enough memory to convert the image (%lu x %lu pixels)",
+                         static_cast<unsigned long>(header.width), static_cast<unsigned long>(header.height));
+    }
+    if (!failure.empty()) return PreparedPage::Failed(failure);
+    // One point per pixel: a physical size in the file is not read. The image is read, so the
+    // file position is free for the eXIf chunk's orientation.
+    const int orientation = options.ignoreOrientation ? 1 : ReadPngOrientation(png.file);
+    return PreparedPage::Ready([coded, orientation](PdfPage& page) {
+        WriteCodedPng(page, *coded);
+        return page.WritePage(ImageExtent{coded->header.width, coded->header.height, 0, 0, orientation});
+    });
+}
+
+bool PdfPage::AddPng(const std::string& path) {
+    PngFile png(path, document.GetTrace());
+    if (!png.error.empty()) return Fail(png.error);
+    const PngHeader& header = png.reader.Header();
+    // The decoding routes are prepared (PreparePng); a file that no longer takes the copied route
+    // was replaced while the run read it.
+    if (ChooseRoute(header) != PngRoute::PassThrough) return Fail("the file changed while it was being converted");
+    document.GetTrace().Write("PNGPDF!\n");
+    try {
+        if (!WritePassThrough(*this, header, png.reader, png.file)) return false;
+    } catch (const std::bad_alloc&) {
+        return Fail(Format("not enough memory to convert the image (%lu x %lu pixels)",
+                           static_cast<unsigned long>(header.width), static_cast<unsigned long>(header.height)));
+    }
+    // One point per pixel: a physical size in the file is not read. The image is written, so the
+    // file position is free for the eXIf chunk's orientation.
+    const int orientation = document.ignoreOrientation ? 1 : ReadPngOrientation(png.file);
+    return WritePage(ImageExtent{header.width, header.height, 0, 0, orientation});
 }
 
 }  // namespace quorvel

@@ -9,8 +9,9 @@
 
 namespace quorvel {
 
-void WriteJbig2Image(PdfPage& page, const Jbig2Rows& rows, bool invert, std::uint32_t width, std::uint32_t height,
-                     std::uint32_t xPixelsPerMetre, std::uint32_t yPixelsPerMetre) {
+std::vector<std::uint8_t> CodeJbig2Image(const Jbig2Rows& rows, bool invert, std::uint32_t width,
+                                         std::uint32_t height, std::uint32_t xPixelsPerMetre,
+                                         std::uint32_t yPixelsPerMetre) {
     const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
     std::vector<std::uint8_t> scratch(invert ? rowBytes : 0);
     const auto black = [&](std::uint32_t y) -> const std::uint8_t* {
@@ -19,7 +20,16 @@ void WriteJbig2Image(PdfPage& page, const Jbig2Rows& rows, bool invert, std::uin
         for (std::size_t i = 0; i < rowBytes; ++i) scratch[i] = static_cast<std::uint8_t>(~row[i]);
         return scratch.data();
     };
-    const std::vector<std::uint8_t> code = EncodeJbig2Generic(black, width, height, xPixelsPerMetre, yPixelsPerMetre);
+    return EncodeJbig2Generic(black, width, height, xPixelsPerMetre, yPixelsPerMetre);
+}
+
+void WriteJbig2Image(PdfPage& page, const Jbig2Rows& rows, bool invert, std::uint32_t width, std::uint32_t height,
+                     std::uint32_t xPixelsPerMetre, std::uint32_t yPixelsPerMetre) {
+    WriteJbig2Image(page, CodeJbig2Image(rows, invert, width, height, xPixelsPerMetre, yPixelsPerMetre), width, height);
+}
+
+void WriteJbig2Image(PdfPage& page, const std::vector<std::uint8_t>& code, std::uint32_t width,
+                     std::uint32_t height) {
     PdfOutputStream& out = page.document.Stream();
     const std::uint32_t number = page.BeginImageObject();
     page.imageObjectNumber = number;

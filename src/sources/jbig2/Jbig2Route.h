@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace quorvel {
 
@@ -15,8 +16,15 @@ class PdfPage;
 // call. With `invert` clear bits are black, else set bits are.
 using Jbig2Rows = std::function<const std::uint8_t*(std::uint32_t y)>;
 
-// Codes the bilevel image and writes its JBIG2 image XObject. Resolutions in pixels per metre,
-// 0 when unknown.
+// The JBIG2 code of the bilevel image, made apart from the document. Resolutions in pixels per
+// metre, 0 when unknown.
+std::vector<std::uint8_t> CodeJbig2Image(const Jbig2Rows& rows, bool invert, std::uint32_t width,
+                                         std::uint32_t height, std::uint32_t xPixelsPerMetre,
+                                         std::uint32_t yPixelsPerMetre);
+// Writes the JBIG2 image XObject of code made by CodeJbig2Image.
+void WriteJbig2Image(PdfPage& page, const std::vector<std::uint8_t>& code, std::uint32_t width,
+                     std::uint32_t height);
+// Both at once.
 void WriteJbig2Image(PdfPage& page, const Jbig2Rows& rows, bool invert, std::uint32_t width, std::uint32_t height,
                      std::uint32_t xPixelsPerMetre, std::uint32_t yPixelsPerMetre);
 

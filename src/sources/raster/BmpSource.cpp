@@ -1,6 +1,6 @@
-// The BMP source: PdfPage::AddBmp reads the whole file with ReadBmp (nothing is written for a
-// file it refuses), writes the image XObject by depth and then the page, one point per pixel
-// whatever the file's resolution fields say.
+// The BMP source: PrepareBmp reads the whole file with ReadBmp (nothing is written for a file it
+// refuses) and codes the image by depth; the page written from it holds that image XObject, one
+// point per pixel whatever the file's resolution fields say.
 //
 //   1 bit          CCITT Group 4 DeviceGray image, dark palette colour black (JBIG2 on request)
 //   4 and 8 bits   Flate indexed image with a 768-byte colour table (RLE images included)
@@ -12,6 +12,7 @@
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfFormat.h"
 #include "pdf/PdfPage.h"
+#include "pdf/PreparedPage.h"
 #include "sources/jbig2/Jbig2Route.h"
 #include "sources/raster/BmpReader.h"
 #include "sources/raster/RasterEncoders.h"
@@ -30,81 +31,90 @@ unsigned Luminance(const BmpColor& c) { return (601u * c.green + 306u * c.red + 
 // A 1-bit DeviceGray image: decoded 0 is black, so the darker palette colour must be coded as the
 // Group 4 black runs (set bits). The bits are flipped on the way to the coder when entry 0 is the
 // darker one; either way the BMP's dark pixels come out black.
-bool WriteGroup4Image(PdfPage& page, const BmpImage& image) {
+bool DarkEntryFirst(const BmpImage& image) { return Luminance(Entry(image, 0)) < Luminance(Entry(image, 1)); }
+
+// The Group 4 image of code made by CodeGroup4, with its length object.
+void WriteGroup4Image(PdfPage& page, std::uint32_t width, std::uint32_t height, const CodedBytes& code) {
     PdfDocument& document = page.document;
     PdfOutputStream& out = document.Stream();
-    const long width = static_cast<long>(image.width);
-    const long height = static_cast<long>(image.height);
-
     const std::uint32_t number = page.BeginImageObject();
     const std::int32_t length = document.NextObjectNumber();
     out.Write(Format("%ld 0 obj<</Subtype /Image /Name /I%ld /Length %ld 0 R /Filter /CCITTFaxDecode ",
                      static_cast<long>(number), static_cast<long>(document.ImageCount()), static_cast<long>(length)));
-    out.Write(Format("/BitsPerComponent %ld/Width %ld /Height %ld", 1L, width, height));
+    out.Write(Format("/BitsPerComponent %ld/Width %ld /Height %ld", 1L, static_cast<long>(width),
+                     static_cast<long>(height)));
     out.Write("/ColorSpace\r/DeviceGray");
     out.Write(Format("/DecodeParms <</K -1 /Columns %d /Rows %d >> /Type /XObject >> stream\r\n",
                      static_cast<int>(width), static_cast<int>(height)));
-
-    const bool invert = Luminance(Entry(image, 0)) < Luminance(Entry(image, 1));
-    std::uint64_t count = 0;
-    std::string error;
-    const RowSource rows = [&image](std::uint32_t y) { return image.pixels.data() + y * image.rowBytes; };
-    if (!WriteGroup4Code(out, document.GetTrace(), image.width, image.height, rows, invert, count, error)) {
-        return page.Fail("the bilevel image could not be coded: " + error);
-    }
+    out.Write(code.data(), code.size());
     out.Write("\r\nendstream\rendobj\r");
     out.Flush();
-    WriteLengthObject(document, length, count);
-    return true;
-}
-
-// JBIG2 mode: the decoded bits, dark colour black, as in Group 4 mode.
-bool WriteJbig2Page(PdfPage& page, const BmpImage& image) {
-    const bool invert = Luminance(Entry(image, 0)) < Luminance(Entry(image, 1));
-    WriteJbig2Image(
-        page, [&image](std::uint32_t y) { return image.pixels.data() + y * image.rowBytes; }, invert, image.width,
-        image.height, 0, 0);
-    return true;
-}
-
-// The image objects of the BMP's route. False (reason given) when the route cannot write it.
-bool WriteBmpImage(PdfPage& page, const BmpImage& image) {
-    const RowSource rows = [&image](std::uint32_t y) { return image.pixels.data() + y * image.rowBytes; };
-    switch (image.bitsPerPixel) {
-        case 1:
-            if (page.document.CcittForBilevel()) return WriteGroup4Image(page, image);
-            return WriteJbig2Page(page, image);
-        case 4:
-        case 8: {
-            std::vector<std::uint8_t> entries;
-            for (const BmpColor& c : image.palette) entries.insert(entries.end(), {c.blue, c.green, c.red, 0});
-            return WriteIndexedImage(page, entries.data(), image.palette.size(), image.width, image.height,
-                                     image.bitsPerPixel, rows);
-        }
-        case 24:
-            return WriteDctImage(page, image.width, image.height, rows);
-        default:
-            return page.Fail(Format("%d-bit images have no route", image.bitsPerPixel));
-    }
+    WriteLengthObject(document, length, code.size());
 }
 
 }  // namespace
 
-bool PdfPage::AddBmp(const std::string& path) {
+PreparedPage PrepareBmp(const std::string& path, const PageOptions& options) {
     BmpImage image;
     std::string reason;
     {
         std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file) return Fail(std::string("cannot be read: ") + std::strerror(errno));
+        if (!file) return PreparedPage::Failed(std::string("cannot be read: ") + std::strerror(errno));
         const bool read = ReadBmp(file, image, reason);
         std::fclose(file);
-        if (!read) return Fail(reason);
+        if (!read) return PreparedPage::Failed(reason);
     }
-    if (!WriteBmpImage(*this, image)) return false;
     // One point per pixel: the file's pixels per metre are not read.
-    if (!WritePage(ImageExtent{image.width, image.height})) return false;
-    document.Stream().Flush();
-    return true;
+    const ImageExtent extent{image.width, image.height};
+    const std::uint32_t width = image.width;
+    const std::uint32_t height = image.height;
+    const RowSource rows = [&image](std::uint32_t y) { return image.pixels.data() + y * image.rowBytes; };
+    switch (image.bitsPerPixel) {
+        case 1: {
+            if (options.ccittForBilevel) {
+                CodedBytes code;
+                if (!CodeGroup4(*options.trace, width, height, rows, DarkEntryFirst(image), code, reason)) {
+                    return PreparedPage::Failed("the bilevel image could not be coded: " + reason);
+                }
+                return PreparedPage::Ready([code = std::move(code), extent](PdfPage& page) {
+                    WriteGroup4Image(page, extent.widthPixels, extent.heightPixels, code);
+                    return page.WritePage(extent);
+                });
+            }
+            // JBIG2 mode: the decoded bits, dark colour black, as in Group 4 mode.
+            std::vector<std::uint8_t> code = CodeJbig2Image(rows, DarkEntryFirst(image), width, height, 0, 0);
+            return PreparedPage::Ready([code = std::move(code), extent](PdfPage& page) {
+                WriteJbig2Image(page, code, extent.widthPixels, extent.heightPixels);
+                return page.WritePage(extent);
+            });
+        }
+        case 4:
+        case 8: {
+            const int bits = image.bitsPerPixel;
+            CodedBytes samples;
+            if (!DeflateRows(*options.trace, (static_cast<std::size_t>(width) * bits + 7) / 8, height, rows, samples)) {
+                return PreparedPage::Failed("a row of the image could not be read");
+            }
+            std::vector<std::uint8_t> entries;
+            for (const BmpColor& c : image.palette) entries.insert(entries.end(), {c.blue, c.green, c.red, 0});
+            return PreparedPage::Ready([samples = std::move(samples), entries = std::move(entries), extent,
+                                        bits](PdfPage& page) {
+                return WriteIndexedImage(page, entries.data(), entries.size() / 4, extent.widthPixels,
+                                         extent.heightPixels, bits, samples, nullptr) &&
+                       page.WritePage(extent);
+            });
+        }
+        case 24: {
+            CodedBytes jpeg;
+            if (!EncodeJpegQuality80(width, height, rows, jpeg, reason)) return PreparedPage::Failed(reason);
+            return PreparedPage::Ready([jpeg = std::move(jpeg), extent](PdfPage& page) {
+                WriteDctImage(page, extent.widthPixels, extent.heightPixels, jpeg, nullptr);
+                return page.WritePage(extent);
+            });
+        }
+        default:
+            return PreparedPage::Failed(Format("%d-bit images have no route", image.bitsPerPixel));
+    }
 }
 
 }  // namespace quorvel

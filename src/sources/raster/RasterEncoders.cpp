@@ -7,6 +7,7 @@
 #include "pdf/PdfFormat.h"
 #include "pdf/PdfOutputStream.h"
 #include "pdf/PdfPage.h"
+#include "platform/Trace.h"
 #include "sources/JpegEncoder.h"
 
 namespace quorvel {
@@ -56,8 +57,33 @@ std::array<std::uint8_t, 768> ColourTable(const std::uint8_t* bgrxEntries, std::
     return table;
 }
 
-bool WriteAlphaMask(PdfDocument& document, std::int32_t m, std::uint32_t width, std::uint32_t height,
-                    const RowSource& alphaRows) {
+bool DeflateRows(Trace& trace, std::size_t rowBytes, std::uint32_t height, const RowSource& rows, CodedBytes& out) {
+    PdfOutputStream stream(trace, PdfOutputStream::InMemory{});
+    stream.BeginDeflate();
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = rows(y);
+        if (!row) {
+            stream.EndDeflate();
+            return false;
+        }
+        stream.Deflate(row, rowBytes);
+    }
+    stream.EndDeflate();
+    out = stream.TakeBytes();
+    return true;
+}
+
+bool CodeGroup4(Trace& trace, std::uint32_t width, std::uint32_t height, const RowSource& rows, bool invertBits,
+                CodedBytes& code, std::string& error) {
+    PdfOutputStream stream(trace, PdfOutputStream::InMemory{});
+    std::uint64_t count = 0;
+    if (!WriteGroup4Code(stream, trace, width, height, rows, invertBits, count, error)) return false;
+    code = stream.TakeBytes();
+    return true;
+}
+
+void WriteAlphaMask(PdfDocument& document, std::int32_t m, std::uint32_t width, std::uint32_t height,
+                    const CodedBytes& alpha) {
     PdfOutputStream& out = document.Stream();
     document.RecordOffset(m);
     const std::int32_t n = document.NextObjectNumber();
@@ -67,27 +93,39 @@ bool WriteAlphaMask(PdfDocument& document, std::int32_t m, std::uint32_t width, 
                    static_cast<int>(width), static_cast<int>(height), 8);
     text += "/ColorSpace /DeviceGray\n/Filter\n/FlateDecode\r>>\nstream\n";
     out.Write(text);
-    const std::int64_t start = out.Offset();
-    out.BeginDeflate();
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = alphaRows(y);
-        if (!row) {
-            out.EndDeflate();
-            return false;
-        }
-        out.Deflate(row, width);
-    }
-    out.EndDeflate();
-    const std::int64_t length = out.Offset() - start;
+    out.Write(alpha.data(), alpha.size());
     out.Write("\nendstream\nendobj\n");
     document.RecordOffset(n);
-    out.Write(Format("%ld 0 obj %ld endobj\r", static_cast<long>(n), static_cast<long>(length)));
+    out.Write(Format("%ld 0 obj %ld endobj\r", static_cast<long>(n), static_cast<long>(alpha.size())));
+}
+
+bool WriteAlphaMask(PdfDocument& document, std::int32_t m, std::uint32_t width, std::uint32_t height,
+                    const RowSource& alphaRows) {
+    CodedBytes alpha;
+    if (!DeflateRows(document.GetTrace(), width, height, alphaRows, alpha)) return false;
+    WriteAlphaMask(document, m, width, height, alpha);
     return true;
 }
 
 bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size_t entryCount,
                        std::uint32_t width, std::uint32_t height, int bitsPerPixel, const RowSource& rows,
                        const RowSource& alphaRows, int colourKey) {
+    if (bitsPerPixel != 4 && bitsPerPixel != 8) return page.Fail("indexed images have 4 or 8 bits per pixel");
+    Trace& trace = page.document.GetTrace();
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * bitsPerPixel + 7) / 8;
+    CodedBytes samples;
+    CodedBytes alpha;
+    if (!DeflateRows(trace, rowBytes, height, rows, samples)) return page.Fail("a row of the image could not be read");
+    if (alphaRows && !DeflateRows(trace, width, height, alphaRows, alpha)) {
+        return page.Fail("a row of the image's alpha could not be read");
+    }
+    return WriteIndexedImage(page, bgrxEntries, entryCount, width, height, bitsPerPixel, samples,
+                             alphaRows ? &alpha : nullptr, colourKey);
+}
+
+bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size_t entryCount,
+                       std::uint32_t width, std::uint32_t height, int bitsPerPixel, const CodedBytes& samples,
+                       const CodedBytes* alpha, int colourKey) {
     if (bitsPerPixel != 4 && bitsPerPixel != 8) return page.Fail("indexed images have 4 or 8 bits per pixel");
     PdfDocument& document = page.document;
     PdfOutputStream& out = document.Stream();
@@ -98,11 +136,11 @@ bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size
     out.Write(Format("%ld 0 obj\r<</Length %ld 0 R\r/Filter/FlateDecode>>\nstream\r\n", static_cast<long>(table),
                      static_cast<long>(tableLength)));
     const std::array<std::uint8_t, 768> colours = ColourTable(bgrxEntries, entryCount);
-    std::int64_t start = out.Offset();
+    const std::int64_t start = out.Offset();
     out.BeginDeflate();
     out.Deflate(colours.data(), colours.size());
     out.EndDeflate();
-    std::int64_t end = out.Offset();
+    const std::int64_t end = out.Offset();
     out.Write("\rendstream\rendobj\r");
     WriteLengthObject(document, tableLength, static_cast<std::uint64_t>(end - start));
 
@@ -111,7 +149,7 @@ bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size
     out.Write(Format("/Width %ld/Height %ld/BitsPerComponent %ld\n", static_cast<long>(width),
                      static_cast<long>(height), static_cast<long>(bitsPerPixel)));
     const std::int32_t length = document.NextObjectNumber();
-    const std::int32_t mask = alphaRows ? document.NextObjectNumber() : 0;
+    const std::int32_t mask = alpha ? document.NextObjectNumber() : 0;
     // "stream" ends with CR LF: a CR alone is not a valid end of line there.
     out.Write(std::string("/ColorSpace ") +
               Format("[/Indexed /DeviceRGB 255 %ld 0 R\r]\r", static_cast<long>(table)) +
@@ -119,24 +157,10 @@ bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size
               (mask ? Format("/SMask %ld 0 R", static_cast<long>(mask)) : std::string()) +
               (colourKey >= 0 && colourKey < 256 ? Format("/Mask [%d %d]", colourKey, colourKey) : std::string()) +
               ">>\rstream\r\n");
-    const std::size_t rowBytes = (static_cast<std::size_t>(width) * bitsPerPixel + 7) / 8;
-    start = out.Offset();
-    out.BeginDeflate();
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = rows(y);
-        if (!row) {
-            out.EndDeflate();
-            return page.Fail("a row of the image could not be read");
-        }
-        out.Deflate(row, rowBytes);
-    }
-    out.EndDeflate();
-    end = out.Offset();
+    out.Write(samples.data(), samples.size());
     out.Write("\rendstream\rendobj\r");
-    WriteLengthObject(document, length, static_cast<std::uint64_t>(end - start));
-    if (mask && !WriteAlphaMask(document, mask, width, height, alphaRows)) {
-        return page.Fail("a row of the image's alpha could not be read");
-    }
+    WriteLengthObject(document, length, samples.size());
+    if (mask) WriteAlphaMask(document, mask, width, height, *alpha);
     return true;
 }
 
@@ -162,11 +186,19 @@ bool EncodeJpegQuality80(std::uint32_t width, std::uint32_t height, const RowSou
 
 bool WriteDctImage(PdfPage& page, std::uint32_t width, std::uint32_t height, const RowSource& bgrRows,
                    const RowSource& alphaRows) {
-    // Encoded before anything is written: the stream is held whole in memory either way.
-    std::vector<std::uint8_t> jpeg;
+    CodedBytes jpeg;
+    CodedBytes alpha;
     std::string error;
     if (!EncodeJpegQuality80(width, height, bgrRows, jpeg, error)) return page.Fail(error);
+    if (alphaRows && !DeflateRows(page.document.GetTrace(), width, height, alphaRows, alpha)) {
+        return page.Fail("a row of the image's alpha could not be read");
+    }
+    WriteDctImage(page, width, height, jpeg, alphaRows ? &alpha : nullptr);
+    return true;
+}
 
+void WriteDctImage(PdfPage& page, std::uint32_t width, std::uint32_t height, const CodedBytes& jpeg,
+                   const CodedBytes* alpha) {
     PdfDocument& document = page.document;
     PdfOutputStream& out = document.Stream();
     const std::uint32_t image = page.BeginImageObject();
@@ -174,17 +206,14 @@ bool WriteDctImage(PdfPage& page, std::uint32_t width, std::uint32_t height, con
     out.Write(Format("/Width %ld\n/Height %ld\n/BitsPerComponent 8\n", static_cast<long>(width),
                      static_cast<long>(height)));
     const std::int32_t length = document.NextObjectNumber();
-    const std::int32_t mask = alphaRows ? document.NextObjectNumber() : 0;
+    const std::int32_t mask = alpha ? document.NextObjectNumber() : 0;
     out.Write("/ColorSpace/DeviceRGB/Filter/DCTDecode\r");
     if (mask) out.Write(Format("/SMask %ld 0 R\r", static_cast<long>(mask)));
     out.Write(Format("/Length %ld 0 R\r>>\rstream\r\n", static_cast<long>(length)));  // CR LF, as above
     out.Write(jpeg.data(), jpeg.size());
     out.Write("\rendstream\rendobj\r");
     WriteLengthObject(document, length, jpeg.size());
-    if (mask && !WriteAlphaMask(document, mask, width, height, alphaRows)) {
-        return page.Fail("a row of the image's alpha could not be read");
-    }
-    return true;
+    if (mask) WriteAlphaMask(document, mask, width, height, *alpha);
 }
 
 }  // namespace quorvel

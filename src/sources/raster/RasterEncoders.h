@@ -21,6 +21,12 @@
 // 4-bit rows ceil(width / 2) bytes, leftmost pixel in the high nibble; 8-bit rows width bytes;
 // colour rows 3 x width bytes of blue, green, red. Bits past the width are ignored.
 //
+// Each image can also be made in two steps, which is how pages are prepared apart from the
+// document (on other threads, ahead of the page being written): the coded bytes first
+// (DeflateRows, CodeGroup4, EncodeJpegQuality80, into memory, with no object numbers), then the
+// writer of the objects given those bytes. The one-step forms run the same two steps, so both
+// give the same bytes.
+//
 // Failures return false with nothing cleaned up: whatever was written stays in the stream, and
 // the page's caller (PdfDocument::TryAddPage) rolls the page back.
 #include <array>
@@ -38,6 +44,16 @@ class PdfPage;
 class Trace;
 
 using RowSource = std::function<const std::uint8_t*(std::uint32_t y)>;
+// A stream's data as they go into the file, coded in memory before the page is written.
+using CodedBytes = std::vector<std::uint8_t>;
+
+// The Flate stream (the document's compression) of `height` rows of `rowBytes` bytes. False when a
+// row cannot be read.
+bool DeflateRows(Trace& trace, std::size_t rowBytes, std::uint32_t height, const RowSource& rows, CodedBytes& out);
+
+// WriteGroup4Code into memory.
+bool CodeGroup4(Trace& trace, std::uint32_t width, std::uint32_t height, const RowSource& rows, bool invertBits,
+                CodedBytes& code, std::string& error);
 
 // Group 4 code of a width x height 1-bit image into `out`. Set bits are coded as black runs
 // (clear bits with `invertBits`, for a bitmap whose entry 0 is its dark colour). On success
@@ -58,6 +74,11 @@ std::array<std::uint8_t, 768> ColourTable(const std::uint8_t* bgrxEntries, std::
 bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size_t entryCount,
                        std::uint32_t width, std::uint32_t height, int bitsPerPixel, const RowSource& rows,
                        const RowSource& alphaRows = nullptr, int colourKey = -1);
+// The same objects from rows already coded (DeflateRows), and alpha rows (width bytes each) coded
+// the same way when `alpha` is given.
+bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size_t entryCount,
+                       std::uint32_t width, std::uint32_t height, int bitsPerPixel, const CodedBytes& samples,
+                       const CodedBytes* alpha, int colourKey = -1);
 
 // Baseline JPEG, quality 80, the library's defaults otherwise, of blue, green, red rows into
 // `jpeg`. A fatal error of the JPEG library (out of memory) returns false with its message in
@@ -70,11 +91,17 @@ bool EncodeJpegQuality80(std::uint32_t width, std::uint32_t height, const RowSou
 // `alphaRows` the image refers to a soft mask M written after L, as above.
 bool WriteDctImage(PdfPage& page, std::uint32_t width, std::uint32_t height, const RowSource& bgrRows,
                    const RowSource& alphaRows = nullptr);
+// The same objects from the JPEG already encoded and the alpha rows already coded (DeflateRows).
+void WriteDctImage(PdfPage& page, std::uint32_t width, std::uint32_t height, const CodedBytes& jpeg,
+                   const CodedBytes* alpha);
 
 // The soft mask M (8-bit DeviceGray, Flate, width x height) and its length object N (numbered
 // here). Rows of `width` alpha bytes, top row first. False when a row cannot be read.
 bool WriteAlphaMask(PdfDocument& document, std::int32_t m, std::uint32_t width, std::uint32_t height,
                     const RowSource& alphaRows);
+// The same from the alpha rows already coded (DeflateRows).
+void WriteAlphaMask(PdfDocument& document, std::int32_t m, std::uint32_t width, std::uint32_t height,
+                    const CodedBytes& alpha);
 
 // The Group 4 image mask of a TIFF page, whose code is coded here or copied from the file: image
 // N (through page.BeginImageObject), named /I and the document's image count, written through

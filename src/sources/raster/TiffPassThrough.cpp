@@ -12,6 +12,7 @@
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfOutputStream.h"
 #include "pdf/PdfPage.h"
+#include "platform/Trace.h"
 #include "sources/JpegSource.h"
 #include "sources/raster/CtImageTIF.h"
 #include "sources/raster/JpegMarkers.h"
@@ -305,22 +306,28 @@ bool TiffPassThrough::CopyPieces(PdfOutputStream& out, std::uint64_t& copied) co
     return true;
 }
 
-bool TiffPassThrough::WriteImage(PdfPage& page) const {
-    PdfDocument& document = page.document;
+PreparedPage TiffPassThrough::Prepare() const {
+    if (route_ == Route::kNone) return PreparedPage::Failed("the page's coded data cannot be copied");
+    PdfOutputStream data(SilentTrace(), PdfOutputStream::InMemory{});
     std::uint64_t copied = 0;
+    if (!CopyPieces(data, copied)) return PreparedPage::Failed("cannot be read: the page's coded data ends early");
+    const ImageExtent extent{width_, height_, static_cast<double>(xDpi_), static_cast<double>(yDpi_)};
     if (route_ == Route::kGroup4) {
-        const std::int32_t length = BeginGroup4Mask(page, width_, height_, blackIs1_);
-        if (!CopyPieces(document.Stream(), copied)) return page.Fail("cannot be read: the page's coded data ends early");
-        EndGroup4Mask(document, length, copied);
-        return true;
+        return PreparedPage::Ready([code = data.TakeBytes(), extent, blackIs1 = blackIs1_](PdfPage& page) {
+            const std::int32_t length = BeginGroup4Mask(page, extent.widthPixels, extent.heightPixels, blackIs1);
+            page.document.Stream().Write(code.data(), code.size());
+            EndGroup4Mask(page.document, length, code.size());
+            return page.WritePage(extent);
+        });
     }
-    if (route_ == Route::kJpeg) {
-        const std::int32_t length = BeginJpegImage(page, width_, height_, JpegColourSpace(components_), decodeParms_);
-        if (!CopyPieces(document.Stream(), copied)) return page.Fail("cannot be read: the page's coded data ends early");
-        EndJpegImage(document, length, static_cast<std::int64_t>(copied));
-        return true;
-    }
-    return page.Fail("the page's coded data cannot be copied");
+    return PreparedPage::Ready([code = data.TakeBytes(), extent, components = components_,
+                                parms = decodeParms_](PdfPage& page) {
+        const std::int32_t length =
+            BeginJpegImage(page, extent.widthPixels, extent.heightPixels, JpegColourSpace(components), parms);
+        page.document.Stream().Write(code.data(), code.size());
+        EndJpegImage(page.document, length, static_cast<std::int64_t>(code.size()));
+        return page.WritePage(extent);
+    });
 }
 
 }  // namespace quorvel

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/PreparedPage.h"
+
 namespace quorvel {
 
 class CtImageTIF;
@@ -35,9 +37,10 @@ public:
     std::int32_t XDpi() const { return xDpi_; }
     std::int32_t YDpi() const { return yDpi_; }
 
-    // Writes the image XObject and its length object. False (reason given through page.Fail)
-    // when the file cannot be read to the end of the coded data.
-    bool WriteImage(PdfPage& page) const;
+    // Reads the page's coded data into memory (the failure "cannot be read: ..." when the file
+    // ends first); the page then writes the image XObject and its length object with them, and
+    // the page itself.
+    PreparedPage Prepare() const;
 
 private:
     enum class Route { kNone, kGroup4, kJpeg };

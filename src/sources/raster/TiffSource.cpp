@@ -1,4 +1,5 @@
-// The TIFF source: every page of a TIFF file, written by PdfPage::AddTiffPage. Group 4 and JPEG
+// The TIFF source: every page of a TIFF file, each prepared by PrepareTiffPage (on a worker when the
+// run has them, see PagePreparer) and written in turn by the document. Group 4 and JPEG
 // pages whose coded data a PDF filter reads as they are go in unchanged (TiffPassThrough); the
 // others are decoded by CtImageTIF. Bilevel pages become CCITT Group 4 image masks (or JBIG2 images of the
 // same bits when the run asks for them), 4- and 8-bit pages Flate indexed images, 24-bit pages
@@ -29,73 +30,84 @@ bool DarkIsBitZero(const CtImageTIF& image) {
     return image.palette && image.paletteBytes >= 8 ? DarkEntryFirst(image.palette.get()) : image.blackIsOne;
 }
 
-// The Group 4 image mask. It paints black where the decoded sample is 0: raster bits 1 (coded as
-// black runs) without /BlackIs1, raster bits 0 with it. /BlackIs1 is therefore written when the
-// dark colour is bit 0.
-bool WriteGroup4Mask(PdfPage& page, const CtImageTIF& image) {
-    PdfDocument& document = page.document;
-    const std::uint32_t width = image.Width();
-    const std::uint32_t height = image.Height();
-    const std::int32_t length = BeginGroup4Mask(page, width, height, DarkIsBitZero(image));
-    std::uint64_t count = 0;
-    std::string error;
-    const bool ok = WriteGroup4Code(
-        document.Stream(), document.GetTrace(), width, height, [&image](std::uint32_t r) { return image.TopRow(r); },
-        false, count, error);
-    if (!ok) return page.Fail("the bilevel page could not be coded: " + error);
-    EndGroup4Mask(document, length, count);
-    return true;
-}
-
 }  // namespace
 
-bool PdfPage::AddTiffPage(CtImageTIF& image, int /*pageIndex*/, const TiffPassThrough& copy) {
-    if (copy.Applies()) {
-        if (!copy.WriteImage(*this)) return false;
-        if (!WritePage(ImageExtent{copy.Width(), copy.Height(), static_cast<double>(copy.XDpi()),
-                                   static_cast<double>(copy.YDpi())})) {
-            return false;
-        }
-        document.Stream().Flush();
-        return true;
-    }
+PreparedPage PrepareTiffPage(CtImageTIF& image, int pageIndex, const PageOptions& options) {
+    // A page whose coded data go into the PDF as they are is not decoded at all.
+    const TiffPassThrough copy(image, pageIndex, options.ccittForBilevel);
+    if (copy.Applies()) return copy.Prepare();
+    if (!image.DecodePage(pageIndex)) return PreparedPage::Failed(image.LastError());
+
+    Trace& trace = *options.trace;
     const std::uint32_t width = image.Width();
     const std::uint32_t height = image.Height();
+    const ImageExtent extent{width, height, image.xDpiFromFile ? static_cast<double>(image.xDpi) : 0,
+                             image.yDpiFromFile ? static_cast<double>(image.yDpi) : 0};
     const RowSource topDown = [&image](std::uint32_t r) { return image.TopRow(r); };
-    const RowSource alpha = image.alphaMask.pixels ? RowSource([&image](std::uint32_t r) {
-        return image.alphaMask.TopRow(r);
-    }) : RowSource();
-    bool written = false;
+    const bool hasAlpha = image.alphaMask.pixels != nullptr;
+    CodedBytes alpha;
+    if (hasAlpha && !DeflateRows(trace, width, height, [&image](std::uint32_t r) { return image.alphaMask.TopRow(r); },
+                                 alpha)) {
+        return PreparedPage::Failed("a row of the image's alpha could not be read");
+    }
     switch (image.BitsPerPixel()) {
-        case 1:
-            if (document.CcittForBilevel()) {
-                written = WriteGroup4Mask(*this, image);
-            } else {
-                // The page information carries the file's resolution, 0 (unknown) when it gives none.
-                WriteJbig2Image(*this, topDown, DarkIsBitZero(image), width, height,
-                                PixelsPerMetre(image.xDpiFromFile ? image.xDpi : 0),
-                                PixelsPerMetre(image.yDpiFromFile ? image.yDpi : 0));
-                written = true;
+        case 1: {
+            const bool darkIsBitZero = DarkIsBitZero(image);
+            if (options.ccittForBilevel) {
+                // The Group 4 image mask paints black where the decoded sample is 0: raster bits 1
+                // (coded as black runs) without /BlackIs1, raster bits 0 with it.
+                CodedBytes code;
+                std::string error;
+                if (!CodeGroup4(trace, width, height, topDown, false, code, error)) {
+                    return PreparedPage::Failed("the bilevel page could not be coded: " + error);
+                }
+                return PreparedPage::Ready([code = std::move(code), extent, darkIsBitZero](PdfPage& page) {
+                    const std::int32_t length =
+                        BeginGroup4Mask(page, extent.widthPixels, extent.heightPixels, darkIsBitZero);
+                    page.document.Stream().Write(code.data(), code.size());
+                    EndGroup4Mask(page.document, length, code.size());
+                    return page.WritePage(extent);
+                });
             }
-            break;
+            // The page information carries the file's resolution, 0 (unknown) when it gives none.
+            std::vector<std::uint8_t> code =
+                CodeJbig2Image(topDown, darkIsBitZero, width, height,
+                               PixelsPerMetre(image.xDpiFromFile ? image.xDpi : 0),
+                               PixelsPerMetre(image.yDpiFromFile ? image.yDpi : 0));
+            return PreparedPage::Ready([code = std::move(code), extent](PdfPage& page) {
+                WriteJbig2Image(page, code, extent.widthPixels, extent.heightPixels);
+                return page.WritePage(extent);
+            });
+        }
         case 4:
-        case 8:
-            written = WriteIndexedImage(*this, image.palette.get(), image.paletteBytes / 4, width, height,
-                                        image.BitsPerPixel(), topDown, alpha);
-            break;
-        case 24:
-            written = WriteDctImage(*this, width, height, topDown, alpha);
-            break;
+        case 8: {
+            const int bits = image.BitsPerPixel();
+            CodedBytes samples;
+            if (!DeflateRows(trace, (static_cast<std::size_t>(width) * bits + 7) / 8, height, topDown, samples)) {
+                return PreparedPage::Failed("a row of the image could not be read");
+            }
+            std::vector<std::uint8_t> palette;
+            if (image.palette) palette.assign(image.palette.get(), image.palette.get() + image.paletteBytes);
+            return PreparedPage::Ready([samples = std::move(samples), alpha = std::move(alpha), palette = std::move(palette),
+                                        extent, bits, hasAlpha](PdfPage& page) {
+                return WriteIndexedImage(page, palette.empty() ? nullptr : palette.data(), palette.size() / 4,
+                                         extent.widthPixels, extent.heightPixels, bits, samples,
+                                         hasAlpha ? &alpha : nullptr) &&
+                       page.WritePage(extent);
+            });
+        }
+        case 24: {
+            CodedBytes jpeg;
+            std::string error;
+            if (!EncodeJpegQuality80(width, height, topDown, jpeg, error)) return PreparedPage::Failed(error);
+            return PreparedPage::Ready([jpeg = std::move(jpeg), alpha = std::move(alpha), extent, hasAlpha](PdfPage& page) {
+                WriteDctImage(page, extent.widthPixels, extent.heightPixels, jpeg, hasAlpha ? &alpha : nullptr);
+                return page.WritePage(extent);
+            });
+        }
         default:
-            return Fail("the decoded page has no usable depth");
+            return PreparedPage::Failed("the decoded page has no usable depth");
     }
-    if (!written) return false;
-    if (!WritePage(ImageExtent{width, height, image.xDpiFromFile ? static_cast<double>(image.xDpi) : 0,
-                               image.yDpiFromFile ? static_cast<double>(image.yDpi) : 0})) {
-        return false;
-    }
-    document.Stream().Flush();
-    return true;
 }
 
 bool PdfDocument::AddTiffFile(const std::string& path) {
@@ -111,13 +123,9 @@ bool PdfDocument::AddTiffFile(const std::string& path) {
     for (int i = 0; i < pages; ++i) {
         if (i > 0 && StopRequested()) break;  // the pages written so far stay
         AnnouncePage(i, pages);
-        // A page whose coded data go into the PDF as they are is not decoded at all.
-        const TiffPassThrough copy(reader, i, CcittForBilevel());
-        if (!copy.Applies() && !reader.DecodePage(i)) {
-            skipped.emplace_back(i, reader.LastError());
-            continue;
-        }
-        if (TryAddPage(path, [&](PdfPage& page) { return page.AddTiffPage(reader, i, copy); })) {
+        PreparedPage prepared;
+        if (!TakePrepared(path, i, prepared)) prepared = PrepareTiffPage(reader, i, Options());
+        if (AddPrepared(path, prepared)) {
             anyPage = true;
         } else {
             skipped.emplace_back(i, FailureReason());

@@ -1,0 +1,163 @@
+#include "pdf/PagePreparer.h"
+
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+
+#include "pdf/ImageFileTypes.h"
+#include "sources/raster/CtImageTIF.h"
+
+namespace quorvel {
+
+// What one worker keeps between pages: the TIFF file it has open, so the pages of a multi-page
+// file do not open it again.
+class PagePreparer::Workshop {
+public:
+    explicit Workshop(const PageOptions& options) : options_(options) {}
+
+    // How many pages of the file the workers prepare.
+    int PagesToPrepare(const std::string& path) {
+        // Only regular files are read: opening a pipe or a device could block the worker.
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+        const std::string ext = ImageExtensionOf(path);
+        if (ext == ".png" || ext == ".bmp") return 1;
+        if (ext != ".tif" && ext != ".tiff") return 0;
+        CtImageTIF* reader = OpenTiff(path);
+        return reader ? static_cast<int>(reader->pageCount) : 0;
+    }
+
+    PreparedPage Prepare(const std::string& path, int page) {
+        try {
+            const std::string ext = ImageExtensionOf(path);
+            if (ext == ".png") return PreparePng(path, options_);
+            if (ext == ".bmp") return PrepareBmp(path, options_);
+            CtImageTIF* reader = OpenTiff(path);
+            if (!reader) return PreparedPage::Failed(tiffError_);
+            return PrepareTiffPage(*reader, page, options_);
+        } catch (const std::bad_alloc&) {
+            return PreparedPage::Failed("not enough memory to convert the image");
+        }
+    }
+
+private:
+    CtImageTIF* OpenTiff(const std::string& path) {
+        if (tiff_ && tiffPath_ == path) return tiff_.get();
+        tiff_ = std::make_unique<CtImageTIF>(*options_.trace);
+        tiffPath_ = path;
+        if (tiff_->Open(path)) return tiff_.get();
+        tiffError_ = tiff_->LastError();
+        tiff_.reset();
+        return nullptr;
+    }
+
+    const PageOptions& options_;
+    std::unique_ptr<CtImageTIF> tiff_;
+    std::string tiffPath_;
+    std::string tiffError_;
+};
+
+PagePreparer::PagePreparer(unsigned workers, const PageOptions& options)
+    : options_(options), capacity_(static_cast<std::size_t>(workers == 0 ? 1 : workers) + 1) {
+    for (unsigned i = 0; i < (workers == 0 ? 1 : workers); ++i) workers_.emplace_back([this] { Work(); });
+}
+
+PagePreparer::~PagePreparer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+}
+
+void PagePreparer::Offer(std::size_t listIndex, const std::string& path) {
+    {
+        std::lock_guard lock(mutex_);
+        offered_.push_back(File{listIndex, path});
+        offeredCount_ = listIndex + 1;
+    }
+    changed_.notify_all();
+}
+
+std::size_t PagePreparer::Offered() {
+    std::lock_guard lock(mutex_);
+    return offeredCount_;
+}
+
+void PagePreparer::Work() {
+    Workshop workshop(options_);
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (!tasks_.empty() && slots_.size() < capacity_) {
+            const Task task = std::move(tasks_.front());
+            tasks_.pop_front();
+            slots_[task.key].path = task.path;
+            lock.unlock();
+            PreparedPage page = workshop.Prepare(task.path, task.key.second);
+            lock.lock();
+            const auto slot = slots_.find(task.key);
+            if (task.key < taken_) {
+                slots_.erase(slot);  // passed while it was being prepared
+            } else {
+                slot->second.page = std::move(page);
+                slot->second.done = true;
+            }
+            changed_.notify_all();
+        } else if (tasks_.empty() && !offered_.empty() && !counting_) {
+            // The next file is counted by one worker at a time, so pages queue in list order.
+            const File file = std::move(offered_.front());
+            offered_.pop_front();
+            counting_ = true;
+            lock.unlock();
+            const int pages = workshop.PagesToPrepare(file.path);
+            lock.lock();
+            counting_ = false;
+            countedThrough_ = file.listIndex + 1;
+            for (int p = 0; p < pages; ++p) {
+                const Key key{file.listIndex, p};
+                if (!(key < taken_)) tasks_.push_back(Task{key, file.path});
+            }
+            changed_.notify_all();
+        } else {
+            changed_.wait(lock);
+        }
+    }
+}
+
+bool PagePreparer::Pending(const Key& key) const {
+    if (!tasks_.empty() && tasks_.front().key == key) return true;
+    return key.first >= countedThrough_ && key.first < offeredCount_;
+}
+
+void PagePreparer::DropPassed() {
+    while (!tasks_.empty() && tasks_.front().key < taken_) tasks_.pop_front();
+    for (auto it = slots_.begin(); it != slots_.end() && it->first < taken_;) {
+        it = it->second.done ? slots_.erase(it) : std::next(it);
+    }
+}
+
+bool PagePreparer::Take(std::size_t listIndex, const std::string& path, int page, PreparedPage& prepared) {
+    const Key key{listIndex, page};
+    std::unique_lock lock(mutex_);
+    if (taken_ < key) taken_ = key;
+    DropPassed();
+    changed_.notify_all();
+    for (;;) {
+        const auto slot = slots_.find(key);
+        if (slot != slots_.end()) {
+            if (slot->second.done) {
+                const bool same = slot->second.path == path;
+                if (same) prepared = std::move(slot->second.page);
+                slots_.erase(slot);
+                changed_.notify_all();
+                return same;
+            }
+        } else if (!Pending(key)) {
+            return false;
+        }
+        changed_.wait(lock);
+    }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,86 @@
+#pragma once
+// Workers that prepare the pages of a one-PDF run ahead of the document that writes them.
+//
+// The run offers its files in list order. The workers look at them in that order, count the
+// pages each has to prepare (every page of a TIFF, a BMP, a PNG — the routes that decode and code
+// again; none for the routes that copy a file, which the document writes as it reads them) and
+// prepare those pages (PreparedPage) in list order, several at once. The document takes each
+// page when it comes to it, in list order, and writes it. A page is prepared by the same code
+// whether a worker or the document does it, so the PDF is the same bytes as a run without
+// workers, whatever the workers' timing.
+//
+// Memory stays bounded: at most workers + 1 pages are being prepared or are waiting to be taken;
+// the workers wait while that many are (back-pressure). Pages the document passes without
+// taking them (after a stop, or when the list changed under the run) are dropped. Destroying the
+// preparer lets the pages in progress end and joins the workers.
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "pdf/PreparedPage.h"
+
+namespace quorvel {
+
+class PagePreparer {
+public:
+    PagePreparer(unsigned workers, const PageOptions& options);
+    ~PagePreparer();
+    PagePreparer(const PagePreparer&) = delete;
+    PagePreparer& operator=(const PagePreparer&) = delete;
+
+    // The file at place `listIndex` of the run's list; called for 0, 1, 2, ... in turn.
+    void Offer(std::size_t listIndex, const std::string& path);
+    // Files offered so far.
+    std::size_t Offered();
+
+    // Page `page` of the file at `listIndex`, which must still be `path`: waits until it is
+    // prepared and hands it over. False when the workers do not have it (a route they leave to
+    // the document, a page they did not count, a file that changed): the caller prepares it.
+    // Every page before it is given up.
+    bool Take(std::size_t listIndex, const std::string& path, int page, PreparedPage& prepared);
+
+private:
+    using Key = std::pair<std::size_t, int>;  // (list place, page)
+    struct File {
+        std::size_t listIndex;
+        std::string path;
+    };
+    struct Task {
+        Key key;
+        std::string path;
+    };
+    struct Slot {
+        std::string path;
+        bool done = false;
+        PreparedPage page;
+    };
+    class Workshop;
+
+    void Work();
+    // Whether page `key` is still to come from the workers (counted and waiting, or in a file
+    // that is still to be counted).
+    bool Pending(const Key& key) const;
+    void DropPassed();
+
+    const PageOptions options_;
+    const std::size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<File> offered_;     // files not yet counted
+    std::size_t offeredCount_ = 0;
+    std::size_t countedThrough_ = 0;  // files before this place are counted
+    bool counting_ = false;
+    std::deque<Task> tasks_;       // counted pages not yet started, in list order
+    std::map<Key, Slot> slots_;    // pages being prepared or waiting to be taken
+    Key taken_{0, 0};              // the document has passed every page before this
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,47 @@
+#pragma once
+// A page whose heavy part — reading and decoding the image, coding its streams into memory — is
+// done apart from the document, possibly on another thread while earlier pages are still being
+// written. What is left for the document is short: writing takes the object numbers in list
+// order and writes the objects' texts around the coded bytes (the routes' own object writers),
+// then the page. A page prepared ahead on a worker therefore gives the same bytes as one prepared
+// right before it is written.
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace quorvel {
+
+class CtImageTIF;
+class PdfPage;
+class Trace;
+
+// What preparing a page needs of the run: the document's settings, not the document.
+struct PageOptions {
+    bool ccittForBilevel = true;     // bilevel images as Group 4 (else JBIG2)
+    bool ignoreOrientation = false;  // stored pixels as they are
+    Trace* trace = nullptr;          // the coders' and libraries' messages; must not be null
+};
+
+struct PreparedPage {
+    // Why the image gives no page; empty when it can be written.
+    std::string failure;
+    // Writes the image objects and the page. It may still refuse (through PdfPage::Fail), as a
+    // page layout with no room for the image does; the document then rolls it back.
+    std::function<bool(PdfPage&)> write;
+
+    static PreparedPage Failed(std::string reason) { return PreparedPage{std::move(reason), nullptr}; }
+    static PreparedPage Ready(std::function<bool(PdfPage&)> write) { return PreparedPage{{}, std::move(write)}; }
+};
+
+// The routes whose pages are prepared apart from the document. Each returns the page ready to be
+// written, or the reason it gives none.
+// Page `pageIndex` of the reader's open TIFF file: its coded data copied, or the page decoded
+// and coded again.
+PreparedPage PrepareTiffPage(CtImageTIF& reader, int pageIndex, const PageOptions& options);
+// A BMP file, read whole and coded.
+PreparedPage PrepareBmp(const std::string& path, const PageOptions& options);
+// A PNG file: decoded and coded on the routes that decode it; a PNG whose IDAT data are copied
+// is left to the writer (PdfPage::AddPng), the copy being no heavier than writing it.
+PreparedPage PreparePng(const std::string& path, const PageOptions& options);
+
+}  // namespace quorvel
