@@ -2,14 +2,21 @@
 
 #include <QFile>
 #include <QMetaObject>
+#include <algorithm>
 #include <cstdint>
+#include <thread>
 
 #include "platform/Trace.h"
 
 namespace quorvel::app {
 
 BuildThread::BuildThread(ConversionOptions options, QObject* context, BuildHost& host)
-    : options_(std::move(options)), context_(context), host_(host), job_(reporter_, SilentTrace()) {}
+    : options_(std::move(options)), context_(context), host_(host), job_(reporter_, SilentTrace()) {
+    // One PDF: every processor prepares pages while this thread writes them in list order (the
+    // same PDF as one thread makes). A PDF per image stays one file after another, so the list
+    // follows the run row by row.
+    if (options_.outputMode == OutputMode::OnePdf) job_.SetParallelism(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 template <class Function>
 void BuildThread::OnUiThread(Function function) {

@@ -3,8 +3,10 @@
 
 #include "app/CQuorvelApp.h"
 #include "pdf/TemporaryFiles.h"
+#include "platform/MemoryTuning.h"
 
 int main(int argc, char** argv) {
+    quorvel::KeepPageBuffersForReuse();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Quorvel");
     QApplication::setOrganizationName("Quorvel");

@@ -43,8 +43,9 @@ public:
     void RequestStop() { stop_ = true; }
     bool StopRequested() const { return stop_; }
 
-    // PdfPerImage mode with more than one thread converts several files at once; the output
-    // files are the same as a serial run's.
+    // With more than one thread, OnePdf mode prepares that many pages at once (PagePreparer)
+    // while this thread writes them in list order, and PdfPerImage mode converts that many files
+    // at once; the output files are the same as a serial run's.
     void SetParallelism(unsigned threads) { threads_ = threads == 0 ? 1 : threads; }
 
     // The PDF that PdfPerImage mode writes for `input` when no earlier input has its name.

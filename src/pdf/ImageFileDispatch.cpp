@@ -19,6 +19,7 @@ bool PdfDocument::TakePrepared(const std::string& path, int page, PreparedPage& 
 }
 
 bool PdfDocument::AddPrepared(const std::string& path, PreparedPage& prepared) {
+    prepared.Complete();
     if (!prepared.write) {
         failureReason_.clear();
         return Fail(prepared.failure.empty() ? "the image could not be converted" : prepared.failure);

@@ -1,5 +1,6 @@
 #include "pdf/PagePreparer.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -25,6 +26,15 @@ public:
         if (ext != ".tif" && ext != ".tiff") return 0;
         CtImageTIF* reader = OpenTiff(path);
         return reader ? static_cast<int>(reader->pageCount) : 0;
+    }
+
+    // A page's later step, with the same care.
+    static PreparedPage Run(const std::function<PreparedPage()>& rest) {
+        try {
+            return rest();
+        } catch (const std::bad_alloc&) {
+            return PreparedPage::Failed("not enough memory to convert the image");
+        }
     }
 
     PreparedPage Prepare(const std::string& path, int page) {
@@ -89,6 +99,8 @@ void PagePreparer::Work() {
     Workshop workshop(options_);
     std::unique_lock lock(mutex_);
     while (!stopping_) {
+        const auto waiting = std::find_if(slots_.begin(), slots_.end(),
+                                          [](const auto& slot) { return slot.second.state == Slot::State::Waiting; });
         if (!tasks_.empty() && slots_.size() < capacity_) {
             const Task task = std::move(tasks_.front());
             tasks_.pop_front();
@@ -96,14 +108,15 @@ void PagePreparer::Work() {
             lock.unlock();
             PreparedPage page = workshop.Prepare(task.path, task.key.second);
             lock.lock();
-            const auto slot = slots_.find(task.key);
-            if (task.key < taken_) {
-                slots_.erase(slot);  // passed while it was being prepared
-            } else {
-                slot->second.page = std::move(page);
-                slot->second.done = true;
-            }
-            changed_.notify_all();
+            Settle(task.key, std::move(page));
+        } else if (waiting != slots_.end()) {
+            const Key key = waiting->first;
+            waiting->second.state = Slot::State::Running;
+            std::function<PreparedPage()> rest = std::move(waiting->second.page.rest);
+            lock.unlock();
+            PreparedPage page = Workshop::Run(rest);
+            lock.lock();
+            Settle(key, std::move(page));
         } else if (tasks_.empty() && !offered_.empty() && !counting_) {
             // The next file is counted by one worker at a time, so pages queue in list order.
             const File file = std::move(offered_.front());
@@ -125,6 +138,17 @@ void PagePreparer::Work() {
     }
 }
 
+void PagePreparer::Settle(const Key& key, PreparedPage page) {
+    const auto slot = slots_.find(key);
+    if (key < taken_) {
+        slots_.erase(slot);  // passed while it was being prepared
+    } else {
+        slot->second.state = page.rest ? Slot::State::Waiting : Slot::State::Done;
+        slot->second.page = std::move(page);
+    }
+    changed_.notify_all();
+}
+
 bool PagePreparer::Pending(const Key& key) const {
     if (!tasks_.empty() && tasks_.front().key == key) return true;
     return key.first >= countedThrough_ && key.first < offeredCount_;
@@ -133,7 +157,7 @@ bool PagePreparer::Pending(const Key& key) const {
 void PagePreparer::DropPassed() {
     while (!tasks_.empty() && tasks_.front().key < taken_) tasks_.pop_front();
     for (auto it = slots_.begin(); it != slots_.end() && it->first < taken_;) {
-        it = it->second.done ? slots_.erase(it) : std::next(it);
+        it = it->second.state != Slot::State::Running ? slots_.erase(it) : std::next(it);
     }
 }
 
@@ -146,7 +170,7 @@ bool PagePreparer::Take(std::size_t listIndex, const std::string& path, int page
     for (;;) {
         const auto slot = slots_.find(key);
         if (slot != slots_.end()) {
-            if (slot->second.done) {
+            if (slot->second.state == Slot::State::Done) {
                 const bool same = slot->second.path == path;
                 if (same) prepared = std::move(slot->second.page);
                 slots_.erase(slot);

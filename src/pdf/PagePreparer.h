@@ -9,6 +9,9 @@
 // whether a worker or the document does it, so the PDF is the same bytes as a run without
 // workers, whatever the workers' timing.
 //
+// A page prepared in two steps (read, then code) waits between them; a free worker starts a new
+// page before it codes a waiting one, so the last pages of a list are coded side by side.
+//
 // Memory stays bounded: at most workers + 1 pages are being prepared or are waiting to be taken;
 // the workers wait while that many are (back-pressure). Pages the document passes without
 // taking them (after a stop, or when the list changed under the run) are dropped. Destroying the
@@ -56,13 +59,16 @@ private:
         std::string path;
     };
     struct Slot {
+        enum class State { Running, Waiting, Done };
         std::string path;
-        bool done = false;
-        PreparedPage page;
+        State state = State::Running;
+        PreparedPage page;  // Waiting: its rest is still to run; Done: ready to be taken
     };
     class Workshop;
 
     void Work();
+    // Files a page that a worker has run a step of: done, waiting for its rest, or dropped.
+    void Settle(const Key& key, PreparedPage page);
     // Whether page `key` is still to come from the workers (counted and waiting, or in a file
     // that is still to be counted).
     bool Pending(const Key& key) const;

@@ -28,9 +28,22 @@ struct PreparedPage {
     // Writes the image objects and the page. It may still refuse (through PdfPage::Fail), as a
     // page layout with no room for the image does; the document then rolls it back.
     std::function<bool(PdfPage&)> write;
+    // The rest of the preparation, when it comes in two steps (reading the image, then coding
+    // it): a worker may run it later, after reading the next image, so that the last images of a
+    // list are coded side by side instead of one after the other.
+    std::function<PreparedPage()> rest;
 
-    static PreparedPage Failed(std::string reason) { return PreparedPage{std::move(reason), nullptr}; }
-    static PreparedPage Ready(std::function<bool(PdfPage&)> write) { return PreparedPage{{}, std::move(write)}; }
+    static PreparedPage Failed(std::string reason) { return PreparedPage{std::move(reason), nullptr, nullptr}; }
+    static PreparedPage Ready(std::function<bool(PdfPage&)> write) { return PreparedPage{{}, std::move(write), nullptr}; }
+    static PreparedPage Later(std::function<PreparedPage()> rest) { return PreparedPage{{}, nullptr, std::move(rest)}; }
+
+    // Runs what is left of the preparation.
+    void Complete() {
+        while (rest) {
+            std::function<PreparedPage()> next = std::move(rest);
+            *this = next();
+        }
+    }
 };
 
 // The routes whose pages are prepared apart from the document. Each returns the page ready to be

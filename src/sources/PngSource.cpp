@@ -199,9 +199,15 @@ struct CodedPng {
     int orientation = 1;
 };
 
-// Non-interlaced 8-bit RGB with alpha: colour as a JPEG, alpha as a Flate soft mask. Returns the
-// reason when the image gives no page.
-std::string CodeJpegWithMask(const PngHeader& header, PngReader& reader, Trace& trace, CodedPng& coded) {
+// Non-interlaced 8-bit RGB with alpha, read: the colour bytes and the alpha plane apart.
+struct RgbaPlanes {
+    ByteBuffer colour;
+    std::unique_ptr<std::uint8_t[]> alpha;
+};
+
+// Reads the rows of a PNG of the JPEG-with-mask route. Returns the reason when the image gives no
+// page.
+std::string ReadRgbaPlanes(const PngHeader& header, PngReader& reader, RgbaPlanes& planes) {
     if (!reader.PrepareRows()) return "not a readable PNG file (libpng: " + reader.Error() + ")";
     const std::size_t rowBytes = reader.RowBytes();
     const std::uint64_t pixels = static_cast<std::uint64_t>(header.width) * header.height;
@@ -209,25 +215,31 @@ std::string CodeJpegWithMask(const PngHeader& header, PngReader& reader, Trace& 
         return TooLarge(header);
     }
     // One allocation for the colour bytes instead of growing while they arrive.
-    ByteBuffer colour;
-    colour.Reserve(static_cast<std::size_t>(pixels) * 3);
-    std::unique_ptr<std::uint8_t[]> alpha(new std::uint8_t[static_cast<std::size_t>(pixels)]);
+    planes.colour.Reserve(static_cast<std::size_t>(pixels) * 3);
+    planes.alpha.reset(new std::uint8_t[static_cast<std::size_t>(pixels)]);
     std::vector<std::uint8_t> row(rowBytes);
     std::size_t next = 0;
     for (std::uint32_t y = 0; y < header.height; ++y) {
         if (!reader.ReadRow(row.data())) return RowFailure(reader);
         for (std::size_t i = 0; i < rowBytes; ++i) {
-            if (i % 4 == 3) alpha[next++] = row[i];
-            else colour.Push(row[i]);
+            if (i % 4 == 3) planes.alpha[next++] = row[i];
+            else planes.colour.Push(row[i]);
         }
     }
-    if (!PdfPage::EncodeJpeg(colour.Data(), static_cast<std::size_t>(header.width) * 3, header.width,
+    return {};
+}
+
+// Colour as a JPEG, alpha as a Flate soft mask.
+std::string CodeRgbaPlanes(const RgbaPlanes& planes, Trace& trace, CodedPng& coded) {
+    const PngHeader& header = coded.header;
+    if (!PdfPage::EncodeJpeg(planes.colour.Data(), static_cast<std::size_t>(header.width) * 3, header.width,
                              header.height, 90, coded.colour)) {
         return "the colour could not be encoded as JPEG (out of memory)";
     }
     const std::size_t width = header.width;
+    const std::uint8_t* alpha = planes.alpha.get();
     coded.hasAlpha = true;
-    DeflateRows(trace, width, header.height, [&alpha, width](std::uint32_t y) { return alpha.get() + y * width; },
+    DeflateRows(trace, width, header.height, [alpha, width](std::uint32_t y) { return alpha + y * width; },
                 coded.alpha);
     return {};
 }
@@ -386,23 +398,38 @@ PreparedPage PreparePng(const std::string& path, const PageOptions& options) {
     auto coded = std::make_shared<CodedPng>();
     coded->route = route;
     coded->header = header;
+    auto planes = std::make_shared<RgbaPlanes>();
+    const std::string outOfMemory =
+        Format("not enough memory to convert the image (%lu x %lu pixels)", static_cast<unsigned long>(header.width),
+               static_cast<unsigned long>(header.height));
     std::string failure;
     // The decoded routes hold the image in memory; running out of it ends this image, not the run.
     // (Allocations happen in our own frames, never inside a libpng or libjpeg call.)
     try {
-        failure = route == PngRoute::JpegWithMask ? CodeJpegWithMask(header, png.reader, *options.trace, *coded)
+        failure = route == PngRoute::JpegWithMask ? ReadRgbaPlanes(header, png.reader, *planes)
                                                   : CodeLossless(header, png.reader, *options.trace, *coded);
     } catch (const std::bad_alloc&) {
-        failure = Format("not enough memory to convert the image (%lu x %lu pixels)",
-                         static_cast<unsigned long>(header.width), static_cast<unsigned long>(header.height));
+        failure = outOfMemory;
     }
     if (!failure.empty()) return PreparedPage::Failed(failure);
     // One point per pixel: a physical size in the file is not read. The image is read, so the
     // file position is free for the eXIf chunk's orientation.
-    const int orientation = options.ignoreOrientation ? 1 : ReadPngOrientation(png.file);
-    return PreparedPage::Ready([coded, orientation](PdfPage& page) {
+    coded->orientation = options.ignoreOrientation ? 1 : ReadPngOrientation(png.file);
+    const auto writer = [coded](PdfPage& page) {
         WriteCodedPng(page, *coded);
-        return page.WritePage(ImageExtent{coded->header.width, coded->header.height, 0, 0, orientation});
+        return page.WritePage(ImageExtent{coded->header.width, coded->header.height, 0, 0, coded->orientation});
+    };
+    if (route != PngRoute::JpegWithMask) return PreparedPage::Ready(writer);
+    // The JPEG route codes what it has read as a step of its own.
+    Trace* trace = options.trace;
+    return PreparedPage::Later([coded, planes, trace, writer, outOfMemory] {
+        std::string reason;
+        try {
+            reason = CodeRgbaPlanes(*planes, *trace, *coded);
+        } catch (const std::bad_alloc&) {
+            reason = outOfMemory;
+        }
+        return reason.empty() ? PreparedPage::Ready(writer) : PreparedPage::Failed(reason);
     });
 }
 

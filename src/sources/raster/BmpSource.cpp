@@ -54,6 +54,9 @@ void WriteGroup4Image(PdfPage& page, std::uint32_t width, std::uint32_t height, 
 
 }  // namespace
 
+// Codes a BMP image read by PrepareBmp, by its depth.
+static PreparedPage CodeBmp(const BmpImage& image, const PageOptions& options);
+
 PreparedPage PrepareBmp(const std::string& path, const PageOptions& options) {
     BmpImage image;
     std::string reason;
@@ -64,6 +67,14 @@ PreparedPage PrepareBmp(const std::string& path, const PageOptions& options) {
         std::fclose(file);
         if (!read) return PreparedPage::Failed(reason);
     }
+    // The image is coded as a step of its own, which a worker may run after reading the next file.
+    return PreparedPage::Later([image = std::make_shared<BmpImage>(std::move(image)), options] {
+        return CodeBmp(*image, options);
+    });
+}
+
+static PreparedPage CodeBmp(const BmpImage& image, const PageOptions& options) {
+    std::string reason;
     // One point per pixel: the file's pixels per metre are not read.
     const ImageExtent extent{image.width, image.height};
     const std::uint32_t width = image.width;
