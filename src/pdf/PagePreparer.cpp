@@ -7,6 +7,7 @@
 
 #include "pdf/ImageFileTypes.h"
 #include "sources/raster/CtImageTIF.h"
+#include "sources/raster/TiffPassThrough.h"
 
 namespace quorvel {
 
@@ -16,16 +17,25 @@ class PagePreparer::Workshop {
 public:
     explicit Workshop(const PageOptions& options) : options_(options) {}
 
-    // How many pages of the file the workers prepare.
-    int PagesToPrepare(const std::string& path) {
+    // The pages of the file the workers prepare: those that are decoded and coded again. Pages
+    // copied as they are (JPEG files, PNG IDAT data, TIFF Group 4 and JPEG data) are left to the
+    // document, which copies them as it reaches them: handing them over would cost more than it
+    // saves.
+    std::vector<int> PagesToPrepare(const std::string& path) {
         // Only regular files are read: opening a pipe or a device could block the worker.
         struct stat status {};
-        if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+        if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
         const std::string ext = ImageExtensionOf(path);
-        if (ext == ".png" || ext == ".bmp") return 1;
-        if (ext != ".tif" && ext != ".tiff") return 0;
+        if (ext == ".bmp") return {0};
+        if (ext == ".png") return PngIsCopied(path, *options_.trace) ? std::vector<int>{} : std::vector<int>{0};
+        if (ext != ".tif" && ext != ".tiff") return {};
         CtImageTIF* reader = OpenTiff(path);
-        return reader ? static_cast<int>(reader->pageCount) : 0;
+        std::vector<int> pages;
+        for (int p = 0; reader && p < static_cast<int>(reader->pageCount); ++p) {
+            // A page that looks copied but proves not to be is decoded by the document itself.
+            if (!TiffPassThrough::MayApply(*reader, p, options_.ccittForBilevel)) pages.push_back(p);
+        }
+        return pages;
     }
 
     // A page's later step, with the same care.
@@ -123,11 +133,11 @@ void PagePreparer::Work() {
             offered_.pop_front();
             counting_ = true;
             lock.unlock();
-            const int pages = workshop.PagesToPrepare(file.path);
+            const std::vector<int> pages = workshop.PagesToPrepare(file.path);
             lock.lock();
             counting_ = false;
             countedThrough_ = file.listIndex + 1;
-            for (int p = 0; p < pages; ++p) {
+            for (int p : pages) {
                 const Key key{file.listIndex, p};
                 if (!(key < taken_)) tasks_.push_back(Task{key, file.path});
             }

@@ -1,9 +1,10 @@
 #pragma once
 // Workers that prepare the pages of a one-PDF run ahead of the document that writes them.
 //
-// The run offers its files in list order. The workers look at them in that order, count the
-// pages each has to prepare (every page of a TIFF, a BMP, a PNG — the routes that decode and code
-// again; none for the routes that copy a file, which the document writes as it reads them) and
+// The run offers its files in list order. The workers look at them in that order, list the
+// pages each has to prepare (the pages of TIFF, BMP and PNG files that are decoded and coded
+// again; none for the routes that copy their data, which the document writes as it reads them
+// — the handing over would cost more than it saves) and
 // prepare those pages (PreparedPage) in list order, several at once. The document takes each
 // page when it comes to it, in list order, and writes it. A page is prepared by the same code
 // whether a worker or the document does it, so the PDF is the same bytes as a run without

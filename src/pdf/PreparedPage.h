@@ -56,5 +56,7 @@ PreparedPage PrepareBmp(const std::string& path, const PageOptions& options);
 // A PNG file: decoded and coded on the routes that decode it; a PNG whose IDAT data are copied
 // is left to the writer (PdfPage::AddPng), the copy being no heavier than writing it.
 PreparedPage PreparePng(const std::string& path, const PageOptions& options);
+// Whether the PNG's IDAT data are copied as they are (its header is read to know).
+bool PngIsCopied(const std::string& path, Trace& trace);
 
 }  // namespace quorvel

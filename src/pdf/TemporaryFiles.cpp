@@ -17,7 +17,7 @@ enum SlotState : int { kFree = 0, kFilling = 1, kLive = 2 };
 
 struct Slot {
     std::atomic<int> state{kFree};
-    char path[PATH_MAX];
+    char path[PATH_MAX] = {};  // zero: the table is constant-initialized, no page touched at start
 };
 
 Slot slots[kSlots];

@@ -385,6 +385,11 @@ public:
 
 }  // namespace
 
+bool PngIsCopied(const std::string& path, Trace& trace) {
+    PngFile png(path, trace);
+    return png.error.empty() && ChooseRoute(png.reader.Header()) == PngRoute::PassThrough;
+}
+
 PreparedPage PreparePng(const std::string& path, const PageOptions& options) {
     PngFile png(path, *options.trace);
     if (!png.error.empty()) return PreparedPage::Failed(png.error);

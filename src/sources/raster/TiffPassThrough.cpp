@@ -52,6 +52,13 @@ std::string Big16(unsigned value) {
 
 }  // namespace
 
+bool TiffPassThrough::MayApply(CtImageTIF& reader, int page, bool group4Mode) {
+    if (!reader.handle || !reader.SelectPage(page)) return false;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(reader.handle, TIFFTAG_COMPRESSION, &compression);
+    return compression == COMPRESSION_JPEG || (group4Mode && compression == COMPRESSION_CCITTFAX4);
+}
+
 TiffPassThrough::TiffPassThrough(CtImageTIF& reader, int page, bool group4Mode) : reader_(reader) {
     TIFF* tif = reader.handle;
     if (!tif || !reader.SelectPage(page)) return;

@@ -32,6 +32,9 @@ public:
     TiffPassThrough(CtImageTIF& reader, int page, bool group4Mode);
 
     bool Applies() const { return route_ != Route::kNone; }
+    // A quick look at page `page` (its compression only): false when the page is certainly not
+    // copied. What this lets through may still be decoded when examined in full.
+    static bool MayApply(CtImageTIF& reader, int page, bool group4Mode);
     std::uint32_t Width() const { return width_; }
     std::uint32_t Height() const { return height_; }
     std::int32_t XDpi() const { return xDpi_; }

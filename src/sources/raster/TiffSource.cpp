@@ -30,12 +30,8 @@ bool DarkIsBitZero(const CtImageTIF& image) {
     return image.palette && image.paletteBytes >= 8 ? DarkEntryFirst(image.palette.get()) : image.blackIsOne;
 }
 
-}  // namespace
-
-PreparedPage PrepareTiffPage(CtImageTIF& image, int pageIndex, const PageOptions& options) {
-    // A page whose coded data go into the PDF as they are is not decoded at all.
-    const TiffPassThrough copy(image, pageIndex, options.ccittForBilevel);
-    if (copy.Applies()) return copy.Prepare();
+// A page that is not copied: decoded, then coded by its depth.
+PreparedPage DecodeTiffPage(CtImageTIF& image, int pageIndex, const PageOptions& options) {
     if (!image.DecodePage(pageIndex)) return PreparedPage::Failed(image.LastError());
 
     Trace& trace = *options.trace;
@@ -110,6 +106,14 @@ PreparedPage PrepareTiffPage(CtImageTIF& image, int pageIndex, const PageOptions
     }
 }
 
+}  // namespace
+
+PreparedPage PrepareTiffPage(CtImageTIF& image, int pageIndex, const PageOptions& options) {
+    // A page whose coded data go into the PDF as they are is not decoded at all.
+    const TiffPassThrough copy(image, pageIndex, options.ccittForBilevel);
+    return copy.Applies() ? copy.Prepare() : DecodeTiffPage(image, pageIndex, options);
+}
+
 bool PdfDocument::AddTiffFile(const std::string& path) {
     CtImageTIF reader(trace_);
     if (!reader.Open(path)) return Fail(reader.LastError());
@@ -123,8 +127,14 @@ bool PdfDocument::AddTiffFile(const std::string& path) {
     for (int i = 0; i < pages; ++i) {
         if (i > 0 && StopRequested()) break;  // the pages written so far stay
         AnnouncePage(i, pages);
+        // Copied pages are read here; the others may have been prepared by the workers.
+        const TiffPassThrough copy(reader, i, CcittForBilevel());
         PreparedPage prepared;
-        if (!TakePrepared(path, i, prepared)) prepared = PrepareTiffPage(reader, i, Options());
+        if (copy.Applies()) {
+            prepared = copy.Prepare();
+        } else if (!TakePrepared(path, i, prepared)) {
+            prepared = DecodeTiffPage(reader, i, Options());
+        }
         if (AddPrepared(path, prepared)) {
             anyPage = true;
         } else {
