@@ -131,7 +131,7 @@ TiffSpec JpegTiff(std::uint32_t width, std::uint32_t height) {
 // through `pages`, the number of pages it gives.
 std::vector<std::string> MixedList(const test::TempDir& dir, int& pages) {
     std::vector<std::string> list;
-    const auto add = [&](const std::string& name) -> const std::string& {
+    const auto add = [&](const std::string& name) {
         list.push_back(dir.File(name));
         return list.back();
     };
@@ -174,6 +174,7 @@ std::vector<std::string> MixedList(const test::TempDir& dir, int& pages) {
     test::GifFrame second{3, 2, 4, 3, {0, 1, 2, 2, 1, 0, 1, 2, 0, 0, 1, 1}, {}};
     test::WriteGif(add("two.gif"), 9, 6, {{255, 0, 0}, {0, 0, 255}, {255, 255, 0}}, {first, second});
     test::WriteFile(add("alpha.webp"), test::EncodeWebp(test::WebpPicture(36, 28, 1, true), 36, 28, true));
+    // Three resolution levels: openjpeg's default six need a larger picture.
     test::CompressJpeg2000(test::WriteTestPnm(dir.File("jp2-source.ppm"), 43, 29, true), add("picture.jp2"), "-n 3");
     test::WriteHeif(add("picture.heic"), {{test::Quadrants(32, 24)}});
     // Damaged: a decoded PNG and a copied one, each cut in the middle of its data.
@@ -240,8 +241,9 @@ TEST(OnePdfParallel, SeveralThreadsWriteTheBytesOfASerialRunForEveryRoute) {
         EXPECT_EQ(parallel.summary.outputsWritten, std::vector<std::string>{dir.File("parallel.pdf")});
         EXPECT_FALSE(parallel.summary.stopped);
         if (parallel.pdf != serial.pdf) {
-            const auto [s, p] = std::mismatch(serial.pdf.begin(), serial.pdf.end(), parallel.pdf.begin(), parallel.pdf.end());
-            const std::size_t at = static_cast<std::size_t>(s - serial.pdf.begin());
+            const auto differ =
+                std::mismatch(serial.pdf.begin(), serial.pdf.end(), parallel.pdf.begin(), parallel.pdf.end());
+            const std::size_t at = static_cast<std::size_t>(differ.first - serial.pdf.begin());
             const std::size_t from = at < 160 ? 0 : at - 160;
             ADD_FAILURE() << "the documents (" << serial.pdf.size() << " and " << parallel.pdf.size()
                           << " bytes) differ from byte " << at << "; serial:\n" << serial.pdf.substr(from, 320)
