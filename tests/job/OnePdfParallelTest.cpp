@@ -265,7 +265,7 @@ struct StoppingProgress : NullProgressSink {
 
 TEST(OnePdfParallel, AStopDuringAParallelRunLeavesAValidPdfOfTheFirstPages) {
     // Eight files of five pages each, every page of its own size and pattern, so that a page out
-    // of place or a page of another file shows.
+    // of place or a page of another file shows. The stop comes at the third page of the second file.
     test::TempDir dir;
     std::vector<std::string> inputs;
     for (unsigned file = 0; file < 8; ++file) {
@@ -301,9 +301,11 @@ TEST(OnePdfParallel, AStopDuringAParallelRunLeavesAValidPdfOfTheFirstPages) {
         EXPECT_TRUE(job.Summary().stopped);
         std::string qpdf;
         ASSERT_TRUE(test::QpdfCheck(output, &qpdf)) << qpdf;
+        // The page announced last is written or not, but nothing after it: the run ends within
+        // the file it is in, not at the end of that file or of the pages prepared ahead.
         const int written = test::PdfPageCount(output);
         EXPECT_GE(written, stopAfter - 1);
-        EXPECT_LT(written, total);
+        EXPECT_LE(written, stopAfter);
         EXPECT_EQ(job.Summary().pagesWritten, static_cast<std::size_t>(written));
         for (int page = 1; page <= written; ++page) {
             SCOPED_TRACE(page);
