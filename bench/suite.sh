@@ -10,8 +10,10 @@
 # $QUORVEL_BENCH_LIMIT) under /usr/bin/time; the table shows the medians of wall time
 # and CPU time (user + system), the median peak resident memory, the output size, and Quorvel's
 # wall time as a multiple of each peer's. A peer that refuses an input (exit status not 0, or no
-# output) shows "refused". Then the targets, the one-PDF-per-image speed-up of -j, and the memory
-# of a one-PDF run over 1,000 and 10,000 small inputs.
+# output) shows "refused". Then the targets, the one-PDF-per-image speed-up of -j, one-PDF mode
+# with -j 1 against -j 2 (and -j nproc) per group with its own targets, a check that the PDFs are
+# the same bytes and peak memory against -j (section one-pdf-j), and the memory of a one-PDF run
+# over 1,000 and 10,000 small inputs.
 #
 # Debian's ImageMagick forbids writing PDF by policy and caps its pixel cache at 1 GiB of disk;
 # convert runs in a private mount namespace where a bench policy (PDF allowed, larger caches) is
@@ -30,7 +32,7 @@ while [[ $# -gt 0 ]]; do
     --runs) runs="$2"; shift ;;
     --corpus) corpus="$2"; shift ;;
     --only) shift; while [[ $# -gt 0 && "$1" != --* ]]; do only+=("$1"); shift; done; continue ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -253,6 +255,95 @@ if wanted per-image; then
   fi
 fi
 
+# --- One PDF: -j 1 against -j 2 -----------------------------------------------------------------------
+# One-PDF mode prepares pages on -j workers and writes them in list order: the decoding groups
+# should scale, the pass-through ones cost what they cost with one worker, and the PDF is the
+# same whatever -j is (creation date aside).
+onepdf=()          # rows of the -j table
+onepdf_targets=()  # its target lines
+onepdf_memory=()   # peak memory against -j on one group
+onepdf_header=""
+onepdf_rule=""
+if wanted one-pdf-j; then
+  echo "  one PDF: -j 1 against -j 2 ..." >&2
+  # Groups of this section also named after --only: just those; else every group of the section.
+  onepdf_named=0
+  for g in ${only[@]+"${only[@]}"}; do
+    case "$g" in tiff-gray|tiff-rgb|tiff-bilevel|png-rgba|bmp|jpeg|png-rgb|png-palette|tiff-g4) onepdf_named=1 ;; esac
+  done
+  in_onepdf() { [[ $onepdf_named -eq 0 ]] || wanted "$1"; }
+  # The PDF with its creation date replaced, for cmp.
+  masked() { LC_ALL=C sed "s|/CreationDate (D:[0-9]\{14\}[-+Z][0-9][0-9]'[0-9][0-9]')|/CreationDate (masked)|" "$1" >"$2"; }
+  peer_wall() {  # group: the fastest peer's wall time in the main table of this run, else –
+    local best="" key tool
+    for key in "${!wall[@]}"; do
+      [[ "$key" != "$1/"* ]] && continue
+      tool="${key#"$1/"}"
+      [[ "$tool" == quorvel* || "$tool" == cat || "${wall[$key]}" == refused || "${wall[$key]}" == "timed out" ]] && continue
+      if [[ -z "$best" ]] || awk -v a="${wall[$key]}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then best="${wall[$key]} ($tool)"; fi
+    done
+    echo "${best:-–}"
+  }
+  n=$(nproc)
+  jobs=(1 2)
+  [[ $n -gt 2 ]] && jobs+=("$n")
+  onepdf_header="| Group | -j 1 wall s | -j 2 wall s | Speed-up | -j 1 peak MiB | -j 2 peak MiB |"
+  onepdf_rule="|---|---:|---:|---:|---:|---:|"
+  if [[ $n -gt 2 ]]; then
+    onepdf_header+=" -j $n wall s | -j $n peak MiB |"; onepdf_rule+="---:|---:|"
+  fi
+  onepdf_header+=" Fastest peer wall s | Same bytes |"; onepdf_rule+="---:|---|"
+  # name|folder|decode or pass|extra option
+  for spec in "TIFF gray LZW|tiff-gray|decode|" "TIFF RGB LZW|tiff-rgb|decode|" "TIFF bilevel|tiff-bilevel|decode|" \
+              "TIFF bilevel --jbig2|tiff-bilevel|decode|--jbig2" "PNG RGBA|png-rgba|decode|" "BMP 24-bit|bmp|decode|" \
+              "JPEG|jpeg|pass|" "PNG RGB|png-rgb|pass|" "PNG palette|png-palette|pass|" "TIFF Group 4|tiff-g4|pass|"; do
+    IFS='|' read -r name folder kind extra <<<"$spec"
+    in_onepdf "$folder" || continue
+    files=("$corpus/$folder"/*)
+    cat "${files[@]}" >/dev/null
+    declare -A jw=() jr=()
+    same=yes
+    for j in "${jobs[@]}"; do
+      # shellcheck disable=SC2086
+      measure "-j $j" "$out/onepdf-$j.pdf" "$cli" -q -f $extra -j "$j" -o "$out/onepdf-$j.pdf" "${files[@]}"
+      jw[$j]="$m_wall"; jr[$j]="$m_rss"
+      if [[ "$m_wall" == refused || "$m_wall" == "timed out" ]]; then
+        same=no; notes+=("one PDF -j $j on $name: ${m_why:-no output}"); continue
+      fi
+      masked "$out/onepdf-$j.pdf" "$out/onepdf-$j.masked"
+      [[ $j -ne 1 ]] && ! cmp -s "$out/onepdf-1.masked" "$out/onepdf-$j.masked" && same=no
+    done
+    speedup="–"
+    if [[ "${jw[1]}" =~ ^[0-9.]+$ && "${jw[2]}" =~ ^[0-9.]+$ ]]; then
+      speedup=$(awk -v a="${jw[1]}" -v b="${jw[2]}" 'BEGIN { printf "%.2f", a / b }')
+    fi
+    shown="–"
+    [[ "$speedup" != "–" ]] && shown="${speedup}×"
+    line="| $name | ${jw[1]} | ${jw[2]} | $shown | ${jr[1]} | ${jr[2]} |"
+    [[ $n -gt 2 ]] && line+=" ${jw[$n]} | ${jr[$n]} |"
+    line+=" $(peer_wall "${name% --jbig2}") | $same |"
+    onepdf+=("$line")
+    echo "    $line" >&2
+    if [[ "$kind" == decode ]]; then want=1.70; text="$name: -j 2 at least 1.70× as fast as -j 1"
+    else want=0.95; text="$name: -j 2 no slower than -j 1 (at least 0.95×, noise allowed)"; fi
+    if [[ "$speedup" == "–" ]]; then
+      onepdf_targets+=("| $text | – | not measured |")
+    else
+      onepdf_targets+=("| $text | ${speedup}× | $(awk -v r="$speedup" -v w="$want" 'BEGIN { print (r >= w) ? "met" : "**missed**" }') |")
+    fi
+    [[ "$same" == yes ]] || onepdf_targets+=("| $name: the same PDF with every -j (creation date aside) | differs | **missed** |")
+    rm -f "$out"/onepdf-*.pdf "$out"/onepdf-*.masked
+  done
+  if in_onepdf tiff-rgb; then
+    files=("$corpus/tiff-rgb"/*)
+    for j in 1 2 4 8; do
+      measure "-j $j" "$out/onepdf-n.pdf" "$cli" -q -f -j "$j" -o "$out/onepdf-n.pdf" "${files[@]}"
+      onepdf_memory+=("| -j $j | $m_wall | $m_cpu | $m_rss |")
+    done
+    rm -f "$out/onepdf-n.pdf"
+  fi
+fi
+
 # --- Scale: memory over many small inputs -------------------------------------------------------------
 scale=()
 if wanted scale; then
@@ -273,9 +364,11 @@ echo
 echo "Quorvel benchmark — $(date -u +%Y-%m-%d), $(nproc) cores, $runs runs each (medians), corpus ${quick:+quick }$corpus"
 echo "Command: bench/suite.sh${quick:+ --quick}${only:+ --only ${only[*]}} --runs $runs"
 echo
-echo "| Group | Tool | Wall s | CPU s | Peak MiB | Output MiB | Quorvel wall ÷ this |"
-echo "|---|---|---:|---:|---:|---:|---:|"
-printf '%s\n' "${table[@]}"
+if [[ ${#table[@]} -gt 0 ]]; then
+  echo "| Group | Tool | Wall s | CPU s | Peak MiB | Output MiB | Quorvel wall ÷ this |"
+  echo "|---|---|---:|---:|---:|---:|---:|"
+  printf '%s\n' "${table[@]}"
+fi
 if [[ ${#targets[@]} -gt 0 ]]; then
   echo
   echo "| Target | Measured | |"
@@ -289,6 +382,26 @@ if [[ ${#parallel[@]} -gt 0 ]]; then
   echo "| Mode | Wall s | CPU s | Peak MiB | Output MiB |"
   echo "|---|---:|---:|---:|---:|"
   printf '%s\n' "${parallel[@]}"
+fi
+if [[ ${#onepdf[@]} -gt 0 ]]; then
+  echo
+  echo "One PDF: -j 1 against -j 2 ($(nproc) cores; the fastest peer from the table above when that group ran):"
+  echo
+  echo "$onepdf_header"
+  echo "$onepdf_rule"
+  printf '%s\n' "${onepdf[@]}"
+  echo
+  echo "| Target | Measured | |"
+  echo "|---|---:|---|"
+  printf '%s\n' "${onepdf_targets[@]}"
+fi
+if [[ ${#onepdf_memory[@]} -gt 0 ]]; then
+  echo
+  echo "One PDF, TIFF RGB LZW: peak memory against -j:"
+  echo
+  echo "| Jobs | Wall s | CPU s | Peak MiB |"
+  echo "|---|---:|---:|---:|"
+  printf '%s\n' "${onepdf_memory[@]}"
 fi
 if [[ ${#scale[@]} -gt 0 ]]; then
   echo

@@ -8,6 +8,7 @@
 
 #include "cli/CommandLine.h"
 #include "raster/TiffFixtures.h"
+#include "sources/PngFixtures.h"
 #include "support/JpegFixtures.h"
 #include "support/TestSupport.h"
 
@@ -219,6 +220,42 @@ TEST(CommandLine, PagesOfAMultiPageFileAreBookmarkedByNameAndNumber) {
     EXPECT_TRUE(test::QpdfCheck(out));
     EXPECT_EQ(OutlineTitles(out),
               (std::vector<std::string>{"scan", "scan (2)", "scan (3)", "b", "scan", "scan (2)", "scan (3)"}));
+}
+
+TEST(CommandLine, OnePdfHasTheSameBytesAndWordsWithOneJobOrSeveral) {
+    Inputs in;
+    std::vector<test::TiffSpec> pages(4);
+    pages[1].samples = 3, pages[1].photometric = 2;  // RGB
+    pages[2].bits = 1, pages[2].photometric = 0;     // bilevel
+    pages[3].compression = 5;                        // LZW
+    for (unsigned k = 0; k < pages.size(); ++k) {
+        pages[k].width = 20 + k, pages[k].height = 9 + k;
+        test::FillPattern(pages[k], k + 1);
+    }
+    const std::string tiff = in.dir.File("scan.tif");
+    test::WriteTiff(tiff, pages);
+    test::PngSpec rgba;
+    rgba.colorType = 6;
+    test::WriteFile(in.dir.File("rgba.png"), test::EncodePng(rgba));
+    std::string list;
+    for (const char* name : {"in", "scan.tif", "bad.jpg", "rgba.png", "cut.tif", "in/b.jpg", "scan.tif"}) {
+        list += " " + ShellQuote(in.dir.File(name));
+    }
+    const std::string out = in.dir.File("out.pdf");
+    std::string pdf[2], text[2];
+    for (int run = 0; run < 2; ++run) {
+        const std::string jobs = run == 0 ? "1" : "3";
+        SCOPED_TRACE(jobs);
+        EXPECT_EQ(Cli("-f --bookmarks name -j " + jobs + " -o " + ShellQuote(out) + list, &text[run]), 1) << text[run];
+        std::string qpdf;
+        EXPECT_TRUE(test::QpdfCheck(out, &qpdf)) << qpdf;
+        EXPECT_EQ(test::PdfPageCount(out), 2 + 4 + 1 + 1 + 4);
+        pdf[run] = test::MaskCreationDate(test::ReadFile(out));
+    }
+    EXPECT_NE(text[0].find("bad.jpg: no page"), std::string::npos) << text[0];
+    EXPECT_NE(text[0].find("cut.tif: no page"), std::string::npos) << text[0];
+    EXPECT_EQ(text[1], text[0]);
+    EXPECT_TRUE(pdf[1] == pdf[0]) << "the PDFs differ (" << pdf[0].size() << " and " << pdf[1].size() << " bytes)";
 }
 
 // The options a text names: "-x" and "--word" where an option can stand (not inside words).

@@ -12,6 +12,7 @@
 
 #include "sources/FramePageCount.h"
 #include "support/ConvertSupport.h"
+#include "support/GifFixtures.h"
 #include "support/TestSupport.h"
 
 namespace quorvel::test {
@@ -23,62 +24,6 @@ struct PageReporter : RecordingReporter {
     }
     std::vector<std::string> pages;
 };
-
-using Colours = std::vector<GifColorType>;
-
-struct Frame {
-    int left = 0, top = 0, width = 0, height = 0;
-    std::vector<std::uint8_t> indices;  // rows top first
-    Colours local;                      // empty: the global table
-    int disposal = DISPOSAL_UNSPECIFIED;
-    int transparent = NO_TRANSPARENT_COLOR;
-    bool interlaced = false;
-};
-
-// The map object of `colours`, padded with black to a power of two as GIF requires.
-ColorMapObject* MapOf(Colours colours) {
-    if (colours.empty()) return nullptr;
-    std::size_t size = 2;
-    while (size < colours.size()) size *= 2;
-    colours.resize(size, GifColorType{0, 0, 0});
-    return GifMakeMapObject(static_cast<int>(size), colours.data());
-}
-
-void WriteGif(const std::string& path, int width, int height, const Colours& global, const std::vector<Frame>& frames) {
-    int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
-    ASSERT_NE(gif, nullptr) << error;
-    EGifSetGifVersion(gif, true);
-    ColorMapObject* globalMap = MapOf(global);
-    ASSERT_EQ(EGifPutScreenDesc(gif, width, height, 8, 0, globalMap), GIF_OK);
-    GifFreeMapObject(globalMap);
-    for (const Frame& f : frames) {
-        if (f.disposal != DISPOSAL_UNSPECIFIED || f.transparent != NO_TRANSPARENT_COLOR) {
-            GraphicsControlBlock control{f.disposal, false, 10, f.transparent};
-            GifByteType extension[4];
-            const std::size_t size = EGifGCBToExtension(&control, extension);
-            ASSERT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(size), extension), GIF_OK);
-        }
-        ColorMapObject* localMap = MapOf(f.local);
-        // libgif 5.2 drops (and never frees) the previous frame's local map when a frame has none.
-        if (!localMap && gif->Image.ColorMap) {
-            GifFreeMapObject(gif->Image.ColorMap);
-            gif->Image.ColorMap = nullptr;
-        }
-        ASSERT_EQ(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, localMap), GIF_OK);
-        GifFreeMapObject(localMap);
-        std::vector<int> order;
-        for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
-            for (int y = start; f.interlaced && y < f.height; y += step) order.push_back(y);
-        }
-        for (int k = 0; k < f.height; ++k) {
-            std::vector<GifPixelType> row(f.indices.begin() + (f.interlaced ? order[k] : k) * f.width,
-                                          f.indices.begin() + ((f.interlaced ? order[k] : k) + 1) * f.width);
-            ASSERT_EQ(EGifPutLine(gif, row.data(), f.width), GIF_OK);
-        }
-    }
-    ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK) << error;
-}
 
 // Rows of digits as palette indices.
 std::vector<std::uint8_t> Indices(const std::vector<std::string>& rows) {
@@ -112,7 +57,7 @@ const GifColorType kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{255, 0, 0}, kGre
 TEST(GifSource, AStillGifKeepsItsPaletteAndIndices) {
     TempDir dir;
     const std::vector<std::string> rows = {"0123012", "1230123", "2301230", "3012301", "0000111"};
-    WriteGif(dir.File("still.gif"), 7, 5, {kRed, kGreen, kBlue, kYellow}, {Frame{0, 0, 7, 5, Indices(rows), {}}});
+    WriteGif(dir.File("still.gif"), 7, 5, {kRed, kGreen, kBlue, kYellow}, {GifFrame{0, 0, 7, 5, Indices(rows), {}}});
     RecordingReporter reporter;
     const PdfFile pdf = Convert(dir, {dir.File("still.gif")}, reporter);
     ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped[0];
@@ -131,7 +76,7 @@ TEST(GifSource, EveryFrameIsAPageComposedAsAViewerShowsIt) {
     // Frame 1 is kept, its transparent black shows white; frame 2 (interlaced, its own colours)
     // is restored to what it covered; frame 3's transparent pixels show frame 1 through it, and
     // frame 3 is then cleared to transparent before frame 4 is drawn.
-    std::vector<Frame> frames(4);
+    std::vector<GifFrame> frames(4);
     frames[0] = {0, 0, 8, 8,
                  Indices({"11111111", "12222221", "12000021", "12033021", "12033021", "12000021", "12222221", "11111111"}),
                  {}, DISPOSE_DO_NOT, 0};
@@ -166,16 +111,16 @@ TEST(GifSource, EveryFrameIsAPageComposedAsAViewerShowsIt) {
 TEST(GifSource, FramesOverMoreThan256ColoursBecomeRgb) {
     // Two frames side by side, each with 256 colours of its own.
     auto ramp = [](int salt) {
-        Colours colours;
+        GifColours colours;
         for (int i = 0; i < 256; ++i) {
             colours.push_back(GifColorType{static_cast<GifByteType>(i), static_cast<GifByteType>(salt),
                                            static_cast<GifByteType>(255 - i)});
         }
         return colours;
     };
-    Frame left{0, 0, 16, 16, {}, {}};
+    GifFrame left{0, 0, 16, 16, {}, {}};
     for (int i = 0; i < 256; ++i) left.indices.push_back(static_cast<std::uint8_t>(i));
-    Frame right = left;
+    GifFrame right = left;
     right.left = 16;
     right.local = ramp(200);
     TempDir dir;
@@ -204,7 +149,7 @@ TEST(GifSource, FramesOverMoreThan256ColoursBecomeRgb) {
 
 TEST(GifSource, DamagedGifsGiveAReasonAndNoPage) {
     TempDir dir;
-    WriteGif(dir.File("good.gif"), 3, 2, {kRed, kBlue}, {Frame{0, 0, 3, 2, Indices({"010", "101"}), {}}});
+    WriteGif(dir.File("good.gif"), 3, 2, {kRed, kBlue}, {GifFrame{0, 0, 3, 2, Indices({"010", "101"}), {}}});
     const std::string good = ReadFile(dir.File("good.gif"));
     // Screen 2 x 2, two global colours, one 2 x 2 frame whose code is not LZW.
     const std::string badCode("GIF89a\x02\x00\x02\x00\x80\x00\x00\xFF\x00\x00\x00\x00\xFF"
@@ -240,7 +185,7 @@ TEST(GifSource, DamagedGifsGiveAReasonAndNoPage) {
 }
 
 TEST(GifSource, ADamagedFrameEndsTheFileAfterThePagesBeforeIt) {
-    Frame frame{0, 0, 4, 4, Indices({"0123", "1230", "2301", "3012"}), {}};
+    GifFrame frame{0, 0, 4, 4, Indices({"0123", "1230", "2301", "3012"}), {}};
     TempDir dir;
     WriteGif(dir.File("three.gif"), 4, 4, {kRed, kGreen, kBlue, kWhite}, {frame, frame, frame});
     const std::string bytes = ReadFile(dir.File("three.gif"));

@@ -8,47 +8,24 @@
 
 #include "sources/PngFixtures.h"
 #include "support/ConvertSupport.h"
+#include "support/Jpeg2000Fixtures.h"
 #include "support/JpegFixtures.h"
+#include "support/PnmFixtures.h"
 #include "support/TestSupport.h"
 
 namespace quorvel {
 namespace {
 
+using test::CompressJpeg2000;
 using test::Convert;
 using test::RecordingReporter;
 using test::RgbImage;
-
-// A binary PNM of a picture with flat areas and a diagonal ramp: gray (P5) or RGB (P6).
-std::string WritePnm(const std::string& path, int width, int height, bool colour) {
-    std::string bytes = std::string(colour ? "P6\n" : "P5\n") + std::to_string(width) + " " + std::to_string(height) +
-                        "\n255\n";
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const bool left = x < width / 3, top = y < height / 2;
-            const int ramp = (x * 255 / width + y * 255 / height) / 2;
-            if (colour) {
-                bytes += static_cast<char>(left ? (top ? 230 : 20) : ramp);
-                bytes += static_cast<char>(left ? (top ? 40 : 180) : 255 - ramp);
-                bytes += static_cast<char>(left ? (top ? 30 : 60) : (x * 7) & 0xFF);
-            } else {
-                bytes += static_cast<char>(left ? (top ? 10 : 200) : ramp);
-            }
-        }
-    }
-    test::WriteFile(path, bytes);
-    return path;
-}
+using test::WriteTestPnm;
 
 std::string Run(const std::string& command) {
     std::string output;
     EXPECT_EQ(test::RunCommand(command, &output), 0) << command << "\n" << output;
     return output;
-}
-
-// opj_compress from a PNM; `options` as the tool takes them.
-std::string Compress(const std::string& pnm, const std::string& out, const std::string& options = "") {
-    Run("opj_compress -i " + test::ShellQuote(pnm) + " -o " + test::ShellQuote(out) + " " + options);
-    return out;
 }
 
 // openjpeg's own decode, as RGB.
@@ -91,13 +68,13 @@ TEST(Jpeg2000Source, TheFileIsCopiedAndBothViewersShowWhatOpenjpegDecodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
-        const std::string pnm = WritePnm(dir.File(c.colour ? "in.ppm" : "in.pgm"), 75, 50, c.colour);
+        const std::string pnm = WriteTestPnm(dir.File(c.colour ? "in.ppm" : "in.pgm"), 75, 50, c.colour);
         std::string name = c.name;
         // opj_compress picks the format by the extension: JPX files are written as JP2.
-        const std::string made = Compress(pnm, dir.File(name == "lossy-tiled.jpx" ? "made.jp2"
-                                                        : name == "gray.J2K"      ? "made.j2k"
-                                                                                  : name),
-                                          c.options);
+        const std::string made = CompressJpeg2000(pnm, dir.File(name == "lossy-tiled.jpx" ? "made.jp2"
+                                                                : name == "gray.J2K"      ? "made.j2k"
+                                                                                          : name),
+                                                  c.options);
         const std::string file = dir.File(name);
         if (made != file) std::rename(made.c_str(), file.c_str());
         RecordingReporter reporter;
@@ -124,7 +101,7 @@ TEST(Jpeg2000Source, TheFileIsCopiedAndBothViewersShowWhatOpenjpegDecodes) {
 TEST(Jpeg2000Source, AnOpacityChannelBecomesASoftMaskShownOverWhite) {
     test::TempDir dir;
     const std::string png = test::TestData("corpus/png/pngsuite-basn6a08.png");  // RGBA, varying alpha
-    const std::string file = Compress(png, dir.File("rgba.jp2"));
+    const std::string file = CompressJpeg2000(png, dir.File("rgba.jp2"));
     RecordingReporter reporter;
     const test::PdfFile pdf = Convert(dir, {file}, reporter);
     ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped.front();
@@ -164,7 +141,8 @@ std::string WithResolution(std::string jp2, std::uint16_t capture, std::uint16_t
 
 TEST(Jpeg2000Source, PageSizeComesFromTheDisplayResolutionElseTheCaptureResolution) {
     test::TempDir dir;
-    const std::string plain = test::ReadFile(Compress(WritePnm(dir.File("in.ppm"), 75, 50, true), dir.File("a.jp2")));
+    const std::string plain =
+        test::ReadFile(CompressJpeg2000(WriteTestPnm(dir.File("in.ppm"), 75, 50, true), dir.File("a.jp2")));
     // 5906 pixels per metre is 150 dpi, 11811 is 300 dpi.
     const struct {
         std::uint16_t capture, display;
@@ -185,10 +163,11 @@ TEST(Jpeg2000Source, PageSizeComesFromTheDisplayResolutionElseTheCaptureResoluti
 
 TEST(Jpeg2000Source, DamagedFilesGiveAReasonNoPageAndLeaveTheHeaderAt14) {
     test::TempDir dir;
-    const std::string jp2 = test::ReadFile(Compress(WritePnm(dir.File("in.ppm"), 75, 50, true), dir.File("a.jp2")));
-    const std::string j2k = test::ReadFile(Compress(dir.File("in.ppm"), dir.File("a.j2k")));
+    const std::string jp2 =
+        test::ReadFile(CompressJpeg2000(WriteTestPnm(dir.File("in.ppm"), 75, 50, true), dir.File("a.jp2")));
+    const std::string j2k = test::ReadFile(CompressJpeg2000(dir.File("in.ppm"), dir.File("a.j2k")));
     const std::string grayAlpha = test::ReadFile(
-        Compress(test::TestData("corpus/png/pngsuite-basn4a08.png"), dir.File("ga.j2k")));
+        CompressJpeg2000(test::TestData("corpus/png/pngsuite-basn4a08.png"), dir.File("ga.j2k")));
     std::string longBox = jp2;
     longBox.replace(jp2.find("jp2h") - 4, 4, std::string("\x7f\0\0\0", 4));
     // A code stream box of length 0 runs to the end of the file, wherever that is.

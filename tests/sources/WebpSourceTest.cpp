@@ -14,6 +14,7 @@
 #include "sources/FramePageCount.h"
 #include "support/ConvertSupport.h"
 #include "support/TestSupport.h"
+#include "support/WebpFixtures.h"
 
 namespace quorvel::test {
 namespace {
@@ -24,34 +25,6 @@ struct PageReporter : RecordingReporter {
     }
     std::vector<std::string> pages;
 };
-
-// An RGBA picture: a colour gradient with an asymmetric mark; `alpha` makes its right part fade
-// out and a corner fully transparent.
-std::vector<std::uint8_t> Picture(int width, int height, int variant, bool alpha) {
-    std::vector<std::uint8_t> rgba;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const bool mark = x < width / 4 && y < height / 3;
-            rgba.push_back(static_cast<std::uint8_t>(mark ? 20 : x * 255 / (width - 1)));
-            rgba.push_back(static_cast<std::uint8_t>((y * 255 / (height - 1) + variant * 80) % 256));
-            rgba.push_back(static_cast<std::uint8_t>(mark ? 200 : 128));
-            int a = 255;
-            if (alpha && x > width / 2) a = 255 - (x - width / 2) * 255 / (width / 2);
-            if (alpha && x >= width - 4 && y >= height - 4) a = 0;
-            rgba.push_back(static_cast<std::uint8_t>(a));
-        }
-    }
-    return rgba;
-}
-
-std::string Encode(const std::vector<std::uint8_t>& rgba, int width, int height, bool lossless) {
-    std::uint8_t* out = nullptr;
-    const std::size_t size = lossless ? WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &out)
-                                      : WebPEncodeRGBA(rgba.data(), width, height, width * 4, 75, &out);
-    std::string bytes(reinterpret_cast<const char*>(out), size);
-    WebPFree(out);
-    return bytes;
-}
 
 // Non-premultiplied RGBA over white, as a page shows it.
 RgbImage OnWhite(const std::uint8_t* rgba, int width, int height) {
@@ -92,7 +65,7 @@ TEST(WebpSource, PicturesLookAsLibwebpDecodesThemOnWhite) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::string webp = Encode(Picture(w, h, 0, c.alpha), w, h, c.lossless);
+        const std::string webp = EncodeWebp(WebpPicture(w, h, 0, c.alpha), w, h, c.lossless);
         WriteFile(dir.File("in.webp"), webp);
         RecordingReporter reporter;
         const PdfFile pdf = Convert(dir, {dir.File("in.webp")}, reporter);
@@ -123,7 +96,7 @@ TEST(WebpSource, EveryFrameOfAnAnimationIsAPage) {
     std::string frames;
     for (int i = 0; i < 3; ++i) {
         const std::string name = dir.File("frame" + std::to_string(i) + ".webp");
-        WriteFile(name, Encode(Picture(w, h, i, i == 1), w, h, true));
+        WriteFile(name, EncodeWebp(WebpPicture(w, h, i, i == 1), w, h, true));
         frames += " " + ShellQuote(name);
     }
     std::string log;
@@ -159,11 +132,11 @@ TEST(WebpSource, EveryFrameOfAnAnimationIsAPage) {
 
 TEST(WebpSource, DamagedFilesGiveAReasonAndNoPage) {
     TempDir dir;
-    const std::string good = Encode(Picture(16, 16, 0, false), 16, 16, true);
+    const std::string good = EncodeWebp(WebpPicture(16, 16, 0, false), 16, 16, true);
     WriteFile(dir.File("good.webp"), good);
     // An animation of two small frames whose canvas claims 16384 x 16384 pixels.
-    WriteFile(dir.File("frame1.webp"), Encode(Picture(16, 16, 0, false), 16, 16, true));
-    WriteFile(dir.File("frame2.webp"), Encode(Picture(16, 16, 1, true), 16, 16, true));
+    WriteFile(dir.File("frame1.webp"), EncodeWebp(WebpPicture(16, 16, 0, false), 16, 16, true));
+    WriteFile(dir.File("frame2.webp"), EncodeWebp(WebpPicture(16, 16, 1, true), 16, 16, true));
     std::string log;
     ASSERT_EQ(RunCommand("img2webp -lossless " + ShellQuote(dir.File("frame1.webp")) + " " +
                              ShellQuote(dir.File("frame2.webp")) + " -o " + ShellQuote(dir.File("small.webp")),
