@@ -50,8 +50,6 @@ public:
     // Image sources. Each returns false, with a reason given through Fail, when the input gives
     // no page; the dispatcher then rolls back whatever the source wrote.
     bool AddJpeg(std::FILE* file, const JpegHeader& header);
-    // A PNG whose IDAT data are copied (the decoded PNG routes are prepared, see PreparePng).
-    bool AddPng(const std::string& path);
     // One top-level image of a HEIF file (HEIC, AVIF).
     bool AddHeif(HeifFile& file, std::uint32_t imageId);
     // A JPEG 2000 file (JP2, JPX or a bare code stream), copied as it is.

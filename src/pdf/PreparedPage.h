@@ -54,7 +54,7 @@ PreparedPage PrepareTiffPage(CtImageTIF& reader, int pageIndex, const PageOption
 // A BMP file, read whole and coded.
 PreparedPage PrepareBmp(const std::string& path, const PageOptions& options);
 // A PNG file: decoded and coded on the routes that decode it; a PNG whose IDAT data are copied
-// is left to the writer (PdfPage::AddPng), the copy being no heavier than writing it.
+// is read and written as the page is written, the copy being no heavier than writing it.
 PreparedPage PreparePng(const std::string& path, const PageOptions& options);
 // Whether the PNG's IDAT data are copied as they are (its header is read to know).
 bool PngIsCopied(const std::string& path, Trace& trace);

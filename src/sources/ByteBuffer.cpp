@@ -10,7 +10,10 @@ void ByteBuffer::Grow() {
 }
 
 void ByteBuffer::Reserve(std::size_t count) {
-    if (storage_.size() < length_ + count + 1) storage_.resize(length_ + count + 1, 0);
+    // Room for the capacity the pushes will reach (a whole step past the last byte), so none of
+    // them grows the storage again: that would copy the bytes and double the size once more.
+    const std::size_t reached = (length_ + count) / kStep * kStep + kStep;
+    if (storage_.size() < reached) storage_.resize(reached, 0);
 }
 
 }  // namespace quorvel

@@ -1,6 +1,6 @@
 // The PNG source: one PNG file, one page whose size in points is the image's size in pixels.
 // PreparePng reads the header and takes the route; the decoding routes are decoded and coded
-// there, the copied route is left to PdfPage::AddPng, as the page is written.
+// there, the copied route reads and writes its data as the page is written.
 //
 // Three routes, chosen from the header:
 //  * pass-through — non-interlaced gray, RGB and palette images of up to 8 bits: the IDAT data
@@ -383,6 +383,22 @@ public:
     std::string error;  // empty when the header was read
 };
 
+// The page of a PNG whose IDAT data are copied: read and written in one go, as the page is written.
+bool WriteCopiedPng(PdfPage& page, PngFile& png) {
+    const PngHeader& header = png.reader.Header();
+    page.document.GetTrace().Write("PNGPDF!\n");
+    try {
+        if (!WritePassThrough(page, header, png.reader, png.file)) return false;
+    } catch (const std::bad_alloc&) {
+        return page.Fail(Format("not enough memory to convert the image (%lu x %lu pixels)",
+                                static_cast<unsigned long>(header.width), static_cast<unsigned long>(header.height)));
+    }
+    // One point per pixel: a physical size in the file is not read. The image is written, so the
+    // file position is free for the eXIf chunk's orientation.
+    const int orientation = page.document.ignoreOrientation ? 1 : ReadPngOrientation(png.file);
+    return page.WritePage(ImageExtent{header.width, header.height, 0, 0, orientation});
+}
+
 }  // namespace
 
 bool PngIsCopied(const std::string& path, Trace& trace) {
@@ -391,13 +407,16 @@ bool PngIsCopied(const std::string& path, Trace& trace) {
 }
 
 PreparedPage PreparePng(const std::string& path, const PageOptions& options) {
-    PngFile png(path, *options.trace);
-    if (!png.error.empty()) return PreparedPage::Failed(png.error);
-    const PngHeader& header = png.reader.Header();
+    // Shared with the page that copies the data, which goes on reading where the header ends.
+    const auto png = std::make_shared<PngFile>(path, *options.trace);
+    if (!png->error.empty()) return PreparedPage::Failed(png->error);
+    const PngHeader& header = png->reader.Header();
     const PngRoute route = ChooseRoute(header);
     // The copied route reads and writes in one go, as the page is written.
     if (route == PngRoute::PassThrough) {
-        return PreparedPage::Ready([path](PdfPage& page) { return page.AddPng(path); });
+        return PreparedPage::Ready([png](PdfPage& page) {
+            return WriteCopiedPng(page, *png);
+        });
     }
     options.trace->Write("PNGPDF!\n");
     auto coded = std::make_shared<CodedPng>();
@@ -411,15 +430,15 @@ PreparedPage PreparePng(const std::string& path, const PageOptions& options) {
     // The decoded routes hold the image in memory; running out of it ends this image, not the run.
     // (Allocations happen in our own frames, never inside a libpng or libjpeg call.)
     try {
-        failure = route == PngRoute::JpegWithMask ? ReadRgbaPlanes(header, png.reader, *planes)
-                                                  : CodeLossless(header, png.reader, *options.trace, *coded);
+        failure = route == PngRoute::JpegWithMask ? ReadRgbaPlanes(header, png->reader, *planes)
+                                                  : CodeLossless(header, png->reader, *options.trace, *coded);
     } catch (const std::bad_alloc&) {
         failure = outOfMemory;
     }
     if (!failure.empty()) return PreparedPage::Failed(failure);
     // One point per pixel: a physical size in the file is not read. The image is read, so the
     // file position is free for the eXIf chunk's orientation.
-    coded->orientation = options.ignoreOrientation ? 1 : ReadPngOrientation(png.file);
+    coded->orientation = options.ignoreOrientation ? 1 : ReadPngOrientation(png->file);
     const auto writer = [coded](PdfPage& page) {
         WriteCodedPng(page, *coded);
         return page.WritePage(ImageExtent{coded->header.width, coded->header.height, 0, 0, coded->orientation});
@@ -436,26 +455,6 @@ PreparedPage PreparePng(const std::string& path, const PageOptions& options) {
         }
         return reason.empty() ? PreparedPage::Ready(writer) : PreparedPage::Failed(reason);
     });
-}
-
-bool PdfPage::AddPng(const std::string& path) {
-    PngFile png(path, document.GetTrace());
-    if (!png.error.empty()) return Fail(png.error);
-    const PngHeader& header = png.reader.Header();
-    // The decoding routes are prepared (PreparePng); a file that no longer takes the copied route
-    // was replaced while the run read it.
-    if (ChooseRoute(header) != PngRoute::PassThrough) return Fail("the file changed while it was being converted");
-    document.GetTrace().Write("PNGPDF!\n");
-    try {
-        if (!WritePassThrough(*this, header, png.reader, png.file)) return false;
-    } catch (const std::bad_alloc&) {
-        return Fail(Format("not enough memory to convert the image (%lu x %lu pixels)",
-                           static_cast<unsigned long>(header.width), static_cast<unsigned long>(header.height)));
-    }
-    // One point per pixel: a physical size in the file is not read. The image is written, so the
-    // file position is free for the eXIf chunk's orientation.
-    const int orientation = document.ignoreOrientation ? 1 : ReadPngOrientation(png.file);
-    return WritePage(ImageExtent{header.width, header.height, 0, 0, orientation});
 }
 
 }  // namespace quorvel

@@ -155,6 +155,23 @@ TEST(ByteBuffer, ReservingAheadChangesNothingThatCanBeSeen) {
     EXPECT_EQ(buffer.Data()[4096], 0);
 }
 
+// Reserving is what the decoders do before pushing a whole image: the pushes must then never
+// move (copy, and grow again to twice the size) the bytes already collected.
+TEST(ByteBuffer, PushesOfWhatWasReservedNeverMoveTheBytes) {
+    for (std::size_t count : {std::size_t{1}, std::size_t{4095}, std::size_t{4096}, std::size_t{4097},
+                              std::size_t{100000}}) {
+        SCOPED_TRACE(count);
+        ByteBuffer buffer;
+        buffer.Push(9);
+        buffer.Reserve(count);
+        const std::uint8_t* data = buffer.Data();
+        for (std::size_t i = 0; i < count; ++i) buffer.Push(static_cast<std::uint8_t>(i));
+        EXPECT_EQ(buffer.Data(), data);
+        EXPECT_EQ(buffer.Length(), count + 1);
+        EXPECT_EQ(buffer.Data()[count], static_cast<std::uint8_t>(count - 1));
+    }
+}
+
 // Decodes a JPEG with libjpeg into RGB; false if libjpeg refuses it.
 struct DecodeErrors {
     jpeg_error_mgr pub;
