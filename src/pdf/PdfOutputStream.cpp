@@ -64,25 +64,26 @@ void PdfOutputStream::Flush() {
 }
 
 void PdfOutputStream::Reserve(std::size_t count) {
-    while (pos_ + count >= end_) {
-        const std::size_t used = static_cast<std::size_t>(pos_ - start_);
-        const std::size_t newCapacity = capacity_ * 2;
-        std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[newCapacity]);
-        std::memcpy(grown.get(), start_, used);
-        buffer_ = std::move(grown);
-        capacity_ = newCapacity;
-        start_ = buffer_.get();
-        pos_ = start_ + used;
-        end_ = start_ + capacity_;
-    }
+    if (pos_ + count < end_) return;
+    const std::size_t used = static_cast<std::size_t>(pos_ - start_);
+    std::size_t newCapacity = capacity_;
+    while (used + count >= newCapacity) newCapacity *= 2;  // the doubled size, reached in one step
+    std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[newCapacity]);
+    std::memcpy(grown.get(), start_, used);
+    buffer_ = std::move(grown);
+    capacity_ = newCapacity;
+    start_ = buffer_.get();
+    pos_ = start_ + used;
+    end_ = start_ + capacity_;
 }
 
-void PdfOutputStream::BeginDeflate() {
+void PdfOutputStream::BeginDeflate(std::size_t expectedBytes) {
     if (deflating_) {
         deflateEnd(&zstream_);
         deflating_ = false;
     }
     pending_.clear();
+    if (expectedBytes <= kWholeDeflateLimit) pending_.reserve(expectedBytes);
     collecting_ = true;
 }
 

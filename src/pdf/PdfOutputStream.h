@@ -61,7 +61,8 @@ public:
     // One zlib stream (level 8) compressed straight into the buffer. Between BeginDeflate and
     // EndDeflate nothing else may be written, and Offset() counts the compressed bytes only once
     // EndDeflate has returned. Errors end the operation with a trace.
-    void BeginDeflate();
+    // `expectedBytes`, when known, is the input to come: it is collected without growing.
+    void BeginDeflate(std::size_t expectedBytes = 0);
     void Deflate(const void* bytes, std::size_t count);
     void EndDeflate();
 

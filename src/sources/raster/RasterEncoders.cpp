@@ -59,7 +59,8 @@ std::array<std::uint8_t, 768> ColourTable(const std::uint8_t* bgrxEntries, std::
 
 bool DeflateRows(Trace& trace, std::size_t rowBytes, std::uint32_t height, const RowSource& rows, CodedBytes& out) {
     PdfOutputStream stream(trace, PdfOutputStream::InMemory{});
-    stream.BeginDeflate();
+    std::size_t total = 0;
+    stream.BeginDeflate(__builtin_mul_overflow(rowBytes, std::size_t{height}, &total) ? 0 : total);
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* row = rows(y);
         if (!row) {
