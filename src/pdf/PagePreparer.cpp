@@ -119,11 +119,19 @@ void PagePreparer::Work() {
             PreparedPage page = workshop.Prepare(task.path, task.key.second);
             lock.lock();
             Settle(task.key, std::move(page));
-        } else if (tasks_.size() < capacity_ && !offered_.empty() && !counting_) {
+        } else if (waiting != slots_.end()) {
+            const Key key = waiting->first;
+            waiting->second.state = Slot::State::Running;
+            std::function<PreparedPage()> rest = std::move(waiting->second.page.rest);
+            lock.unlock();
+            PreparedPage page = Workshop::Run(rest);
+            lock.lock();
+            Settle(key, std::move(page));
+        } else if (tasks_.empty() && !offered_.empty() && !counting_) {
             // The next file is counted by one worker at a time, so pages queue in list order.
-            // Files are counted a little ahead, before a page waiting to be coded is coded: a
-            // worker then reads the next page first, and both workers stay busy to the end of
-            // the list.
+            // A page waiting to be coded goes first: counting ahead would start reading more
+            // pages, and every page read ahead is memory touched for the first time, which costs
+            // more than the parallel coding gains.
             const File file = std::move(offered_.front());
             offered_.pop_front();
             counting_ = true;
@@ -137,14 +145,6 @@ void PagePreparer::Work() {
                 if (!(key < taken_)) tasks_.push_back(Task{key, file.path});
             }
             changed_.notify_all();
-        } else if (waiting != slots_.end()) {
-            const Key key = waiting->first;
-            waiting->second.state = Slot::State::Running;
-            std::function<PreparedPage()> rest = std::move(waiting->second.page.rest);
-            lock.unlock();
-            PreparedPage page = Workshop::Run(rest);
-            lock.lock();
-            Settle(key, std::move(page));
         } else {
             changed_.wait(lock);
         }
