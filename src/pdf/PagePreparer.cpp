@@ -1,6 +1,7 @@
 #include "pdf/PagePreparer.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -44,6 +45,8 @@ public:
             return rest();
         } catch (const std::bad_alloc&) {
             return PreparedPage::Failed("not enough memory to convert the image");
+        } catch (const std::exception& error) {
+            return PreparedPage::Failed(std::string("the image could not be converted: ") + error.what());
         }
     }
 
@@ -57,6 +60,9 @@ public:
             return PrepareTiffPage(*reader, page, options_);
         } catch (const std::bad_alloc&) {
             return PreparedPage::Failed("not enough memory to convert the image");
+        } catch (const std::exception& error) {
+            // Nothing may escape a worker thread: the run would end on the spot.
+            return PreparedPage::Failed(std::string("the image could not be converted: ") + error.what());
         }
     }
 
@@ -111,7 +117,9 @@ void PagePreparer::Work() {
     while (!stopping_) {
         const auto waiting = std::find_if(slots_.begin(), slots_.end(),
                                           [](const auto& slot) { return slot.second.state == Slot::State::Waiting; });
-        if (!tasks_.empty() && slots_.size() < capacity_) {
+        // The page the document waits for is coded before anything new is started.
+        const bool wanted = waiting != slots_.end() && waiting->first == taken_;
+        if (!wanted && !tasks_.empty() && slots_.size() < capacity_) {
             const Task task = std::move(tasks_.front());
             tasks_.pop_front();
             slots_[task.key].path = task.path;

@@ -152,21 +152,40 @@ void PdfOutputStream::EndDeflate() {
             pos_ += sizeof kEmpty;
             return;
         }
-        if (!compressor_) compressor_ = libdeflate_alloc_compressor(8);
-        if (!compressor_) {
-            trace_.Write("deflate init fail!\n");
-            return;
-        }
-        const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, pending_.size());
-        Reserve(bound);
-        const std::size_t written =
-            libdeflate_zlib_compress(compressor_, pending_.data(), pending_.size(), pos_, bound);
-        if (written == 0) trace_.Write("Failed on Z_FINISH\n");
-        pos_ += written;
+        CompressWhole(pending_.data(), pending_.size());
         pending_.clear();
         return;
     }
     if (deflating_) EndZlib();
+}
+
+void PdfOutputStream::CompressWhole(const std::uint8_t* bytes, std::size_t count) {
+    if (!compressor_) compressor_ = libdeflate_alloc_compressor(8);
+    if (!compressor_) {
+        trace_.Write("deflate init fail!\n");
+        return;
+    }
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, count);
+    Reserve(bound);
+    const std::size_t written = libdeflate_zlib_compress(compressor_, bytes, count, pos_, bound);
+    if (written == 0) trace_.Write("Failed on Z_FINISH\n");
+    pos_ += written;
+}
+
+void PdfOutputStream::DeflateWhole(const void* bytes, std::size_t count) {
+    if (count == 0 || count > kWholeDeflateLimit) {
+        BeginDeflate();
+        Deflate(bytes, count);
+        EndDeflate();
+        return;
+    }
+    if (deflating_) {
+        deflateEnd(&zstream_);
+        deflating_ = false;
+    }
+    collecting_ = false;
+    pending_.clear();
+    CompressWhole(static_cast<const std::uint8_t*>(bytes), count);
 }
 
 void PdfOutputStream::EndZlib() {

@@ -65,6 +65,9 @@ public:
     void BeginDeflate(std::size_t expectedBytes = 0);
     void Deflate(const void* bytes, std::size_t count);
     void EndDeflate();
+    // The same zlib stream as BeginDeflate, Deflate(bytes, count), EndDeflate, made straight from
+    // the caller's bytes (no copy of them is collected first).
+    void DeflateWhole(const void* bytes, std::size_t count);
 
     // Cuts the stream back to `offset` (not beyond Offset()): buffered bytes past it are dropped,
     // bytes already in the file past it are truncated away. An open Flate stream is abandoned.
@@ -89,6 +92,8 @@ private:
     // Flate: input collected while `collecting_`; zlib takes over when it outgrows the limit.
     void StreamThroughZlib(const void* bytes, std::size_t count);
     void EndZlib();
+    // libdeflate's zlib stream of `count` bytes (1 to kWholeDeflateLimit) into the buffer.
+    void CompressWhole(const std::uint8_t* bytes, std::size_t count);
     std::vector<std::uint8_t> pending_;
     libdeflate_compressor* compressor_ = nullptr;
     bool collecting_ = false;

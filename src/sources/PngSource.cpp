@@ -236,11 +236,8 @@ std::string CodeRgbaPlanes(const RgbaPlanes& planes, Trace& trace, CodedPng& cod
                              header.height, 90, coded.colour)) {
         return "the colour could not be encoded as JPEG (out of memory)";
     }
-    const std::size_t width = header.width;
-    const std::uint8_t* alpha = planes.alpha.get();
     coded.hasAlpha = true;
-    DeflateRows(trace, width, header.height, [alpha, width](std::uint32_t y) { return alpha + y * width; },
-                coded.alpha);
+    coded.alpha = DeflateBytes(trace, planes.alpha.get(), static_cast<std::size_t>(header.width) * header.height);
     return {};
 }
 
@@ -307,11 +304,7 @@ std::string CodeLossless(const PngHeader& header, PngReader& reader, Trace& trac
     }
     out.EndDeflate();
     coded.colour = out.TakeBytes();
-    if (alpha) {
-        const std::size_t width = header.width;
-        DeflateRows(trace, width, header.height, [&plane, width](std::uint32_t y) { return plane.get() + y * width; },
-                    coded.alpha);
-    }
+    if (alpha) coded.alpha = DeflateBytes(trace, plane.get(), static_cast<std::size_t>(pixels));
     return {};
 }
 

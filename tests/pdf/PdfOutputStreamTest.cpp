@@ -2,7 +2,9 @@
 // cutting back (the roll-back of a failed page) works on both sides of a flush.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "pdf/PdfOutputStream.h"
 #include "platform/Trace.h"
@@ -82,6 +84,48 @@ TEST(PdfOutputStream, TruncateCutsBackOnEitherSideOfAFlush) {
         EXPECT_EQ(test::ReadFile(s.path), expected);
         EXPECT_FALSE(s.stream.Failed());
     }
+}
+
+// Pages are coded into in-memory streams ahead of the document and copied in later: the bytes
+// must be those the file stream makes, however the input arrives.
+TEST(PdfOutputStream, InMemoryStreamsKeepEveryByteAndMakeTheFileStreamsFlate) {
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{70000}, std::size_t{3} << 20}) {
+        SCOPED_TRACE(size);
+        std::string input(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) input[i] = static_cast<char>((i * 7919) % 251 * (i % 3));
+        NullTrace trace;
+
+        StreamOnFile onFile;
+        onFile.stream.BeginDeflate();
+        onFile.stream.Deflate(input.data(), input.size());
+        onFile.stream.EndDeflate();
+        onFile.stream.Flush();
+        const std::string fromFile = test::ReadFile(onFile.path);
+
+        PdfOutputStream pieces(trace, PdfOutputStream::InMemory{});
+        pieces.BeginDeflate(size);
+        for (std::size_t at = 0; at < size; at += 1000) pieces.Deflate(input.data() + at, std::min<std::size_t>(1000, size - at));
+        pieces.EndDeflate();
+        const std::vector<std::uint8_t> fromPieces = pieces.TakeBytes();
+
+        PdfOutputStream whole(trace, PdfOutputStream::InMemory{});
+        whole.DeflateWhole(input.data(), input.size());
+        const std::vector<std::uint8_t> fromWhole = whole.TakeBytes();
+
+        EXPECT_EQ(std::string(fromPieces.begin(), fromPieces.end()), fromFile);
+        EXPECT_EQ(std::string(fromWhole.begin(), fromWhole.end()), fromFile);
+        EXPECT_EQ(test::Inflate(fromFile), input);
+    }
+    // Writes larger than the buffer stay in memory too, and TakeBytes empties the stream.
+    NullTrace trace;
+    PdfOutputStream memory(trace, PdfOutputStream::InMemory{});
+    const std::string big(3 * PdfOutputStream::kInitialCapacity + 5, 'x');
+    memory.Write("head");
+    memory.Write(big);
+    memory.Flush();
+    const std::vector<std::uint8_t> bytes = memory.TakeBytes();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "head" + big);
+    EXPECT_TRUE(memory.TakeBytes().empty());
 }
 
 TEST(PdfOutputStream, AFailedWriteIsRemembered) {

@@ -102,10 +102,8 @@ static PreparedPage CodeBmp(const BmpImage& image, const PageOptions& options) {
         case 4:
         case 8: {
             const int bits = image.bitsPerPixel;
-            CodedBytes samples;
-            if (!DeflateRows(*options.trace, (static_cast<std::size_t>(width) * bits + 7) / 8, height, rows, samples)) {
-                return PreparedPage::Failed("a row of the image could not be read");
-            }
+            // The rows lie one after the other, top row first.
+            CodedBytes samples = DeflateBytes(*options.trace, image.pixels.data(), image.rowBytes * height);
             std::vector<std::uint8_t> entries;
             for (const BmpColor& c : image.palette) entries.insert(entries.end(), {c.blue, c.green, c.red, 0});
             return PreparedPage::Ready([samples = std::move(samples), entries = std::move(entries), extent,

@@ -74,6 +74,12 @@ bool DeflateRows(Trace& trace, std::size_t rowBytes, std::uint32_t height, const
     return true;
 }
 
+CodedBytes DeflateBytes(Trace& trace, const std::uint8_t* bytes, std::size_t size) {
+    PdfOutputStream stream(trace, PdfOutputStream::InMemory{});
+    stream.DeflateWhole(bytes, size);
+    return stream.TakeBytes();
+}
+
 bool CodeGroup4(Trace& trace, std::uint32_t width, std::uint32_t height, const RowSource& rows, bool invertBits,
                 CodedBytes& code, std::string& error) {
     PdfOutputStream stream(trace, PdfOutputStream::InMemory{});

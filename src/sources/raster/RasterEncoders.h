@@ -51,6 +51,9 @@ using CodedBytes = std::vector<std::uint8_t>;
 // row cannot be read.
 bool DeflateRows(Trace& trace, std::size_t rowBytes, std::uint32_t height, const RowSource& rows, CodedBytes& out);
 
+// The same stream of `size` bytes held in memory, compressed where they are.
+CodedBytes DeflateBytes(Trace& trace, const std::uint8_t* bytes, std::size_t size);
+
 // WriteGroup4Code into memory.
 bool CodeGroup4(Trace& trace, std::uint32_t width, std::uint32_t height, const RowSource& rows, bool invertBits,
                 CodedBytes& code, std::string& error);
