@@ -77,7 +77,9 @@ TEST_F(PageLayoutWindowTest, PhotosStandUprightUnlessTheBoxIsClearedAndTheChoice
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pdf);
         Open();
-        if (c.upright) EXPECT_TRUE(Find<QCheckBox>("uprightCheck")->isChecked()) << "on at the first start";
+        if (c.upright) {
+            EXPECT_TRUE(Find<QCheckBox>("uprightCheck")->isChecked()) << "on at the first start";
+        }
         Find<QCheckBox>("uprightCheck")->setChecked(c.upright);
         List().AddFile(Path("photo.jpg"));
         prompts.saveAnswers.push_back(Path(c.pdf));
