@@ -1,6 +1,7 @@
 #include "pdf/PdfOutputStream.h"
 
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 #include <libdeflate.h>
@@ -10,7 +11,9 @@
 namespace quorvel {
 
 PdfOutputStream::PdfOutputStream(Trace& trace)
-    : trace_(trace), buffer_(new std::uint8_t[kInitialCapacity]()), capacity_(kInitialCapacity) {
+    : trace_(trace), buffer_(AllocateLargeBytes(kInitialCapacity)), capacity_(kInitialCapacity) {
+    if (!buffer_) throw std::bad_alloc();
+    std::memset(buffer_.get(), 0, kInitialCapacity);
     start_ = pos_ = buffer_.get();
     end_ = start_ + capacity_;
 }
@@ -68,7 +71,8 @@ void PdfOutputStream::Reserve(std::size_t count) {
     const std::size_t used = static_cast<std::size_t>(pos_ - start_);
     std::size_t newCapacity = capacity_;
     while (used + count >= newCapacity) newCapacity *= 2;  // the doubled size, reached in one step
-    std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[newCapacity]);
+    LargeBytes grown = AllocateLargeBytes(newCapacity);
+    if (!grown) throw std::bad_alloc();
     std::memcpy(grown.get(), start_, used);
     buffer_ = std::move(grown);
     capacity_ = newCapacity;
@@ -103,7 +107,7 @@ void PdfOutputStream::Deflate(const void* bytes, std::size_t count) {
             return;
         }
         deflating_ = true;
-        std::vector<std::uint8_t> collected;
+        decltype(pending_) collected;
         collected.swap(pending_);
         StreamThroughZlib(collected.data(), collected.size());
     }

@@ -22,6 +22,8 @@
 
 #include <zlib.h>
 
+#include "platform/LargeBuffer.h"
+
 struct libdeflate_compressor;
 
 namespace quorvel {
@@ -81,7 +83,7 @@ public:
 
 private:
     Trace& trace_;
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    LargeBytes buffer_;
     std::uint8_t* start_ = nullptr;
     std::uint8_t* pos_ = nullptr;
     std::uint8_t* end_ = nullptr;
@@ -94,7 +96,7 @@ private:
     void EndZlib();
     // libdeflate's zlib stream of `count` bytes (1 to kWholeDeflateLimit) into the buffer.
     void CompressWhole(const std::uint8_t* bytes, std::size_t count);
-    std::vector<std::uint8_t> pending_;
+    std::vector<std::uint8_t, LargeBufferAllocator<std::uint8_t>> pending_;
     libdeflate_compressor* compressor_ = nullptr;
     bool collecting_ = false;
     z_stream zstream_{};

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/LargeBuffer.h"
+
 namespace quorvel {
 
 class ByteBuffer {
@@ -30,7 +32,7 @@ public:
 private:
     void Grow();
 
-    std::vector<std::uint8_t> storage_;  // at least capacity_ bytes, zero past length_
+    std::vector<std::uint8_t, LargeBufferAllocator<std::uint8_t>> storage_;  // at least capacity_ bytes, zero past length_
     std::size_t capacity_ = kStep;
     std::size_t length_ = 0;
 };

@@ -28,6 +28,7 @@
 #include "pdf/PdfFormat.h"
 #include "pdf/PdfPage.h"
 #include "pdf/PreparedPage.h"
+#include "platform/LargeBuffer.h"
 #include "platform/Trace.h"
 #include "sources/ByteBuffer.h"
 #include "sources/ExifOrientation.h"
@@ -202,7 +203,7 @@ struct CodedPng {
 // Non-interlaced 8-bit RGB with alpha, read: the colour bytes and the alpha plane apart.
 struct RgbaPlanes {
     ByteBuffer colour;
-    std::unique_ptr<std::uint8_t[]> alpha;
+    LargeBytes alpha;
 };
 
 // Reads the rows of a PNG of the JPEG-with-mask route. Returns the reason when the image gives no
@@ -216,7 +217,8 @@ std::string ReadRgbaPlanes(const PngHeader& header, PngReader& reader, RgbaPlane
     }
     // One allocation for the colour bytes instead of growing while they arrive.
     planes.colour.Reserve(static_cast<std::size_t>(pixels) * 3);
-    planes.alpha.reset(new std::uint8_t[static_cast<std::size_t>(pixels)]);
+    planes.alpha = AllocateLargeBytes(static_cast<std::size_t>(pixels));
+    if (!planes.alpha) throw std::bad_alloc();
     std::vector<std::uint8_t> row(rowBytes);
     std::size_t next = 0;
     for (std::uint32_t y = 0; y < header.height; ++y) {

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/LargeBuffer.h"
+
 namespace quorvel {
 
 struct BmpColor {
@@ -42,7 +44,7 @@ struct BmpImage {
     int bitsPerPixel = 0;
     // Bytes per row in `pixels`: the row's samples without any filler, ceil(bits x width / 8).
     std::size_t rowBytes = 0;
-    std::vector<std::uint8_t> pixels;  // top row first, rows rowBytes apart
+    std::vector<std::uint8_t, LargeBufferAllocator<std::uint8_t>> pixels;  // top row first, rows rowBytes apart
     // The palette entries the file holds (indexed images only; at most 2^bitsPerPixel). An
     // index past the end has no colour of its own; the converter shows it white.
     std::vector<BmpColor> palette;

@@ -95,7 +95,7 @@ std::uint8_t* CtImage::Allocate(std::uint32_t width, std::uint32_t height, int b
     const std::uint64_t total = rowBytes * height;
     if (total > kMaxRasterBytes) return nullptr;
 
-    pixels.reset(new (std::nothrow) std::uint8_t[total]);
+    pixels = AllocateLargeBytes(static_cast<std::size_t>(total));
     if (!pixels) return nullptr;
     if (entries) {
         palette.reset(new (std::nothrow) std::uint8_t[entries * 4]());

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/LargeBuffer.h"
+
 namespace quorvel {
 
 // The 40-byte BITMAPINFOHEADER record.
@@ -44,7 +46,7 @@ public:
 
     bool blackIsOne = false;  // PhotometricInterpretation was MinIsBlack
     BitmapInfoHeader header{};
-    std::unique_ptr<std::uint8_t[]> pixels;  // stride x height bytes, bottom row first
+    LargeBytes pixels;  // stride x height bytes, bottom row first
     std::unique_ptr<std::uint8_t[]> palette;  // paletteBytes bytes of blue, green, red, 0
     std::uint32_t stride = 0;
     std::uint32_t paletteBytes = 0;
