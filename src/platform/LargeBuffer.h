@@ -11,21 +11,12 @@
 #include <memory>
 #include <new>
 
+#include "platform/Sanitizers.h"
+
 namespace quorvel {
 
-// True in a build with AddressSanitizer, which checks heap blocks only: there every buffer stays
-// on the heap.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kLargeBuffersOnHeap = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kLargeBuffersOnHeap = true;
-#else
-inline constexpr bool kLargeBuffersOnHeap = false;
-#endif
-#else
-inline constexpr bool kLargeBuffersOnHeap = false;
-#endif
+// AddressSanitizer checks heap blocks only: in such a build every buffer stays on the heap.
+inline constexpr bool kLargeBuffersOnHeap = kAddressSanitizer;
 
 // Never null: std::bad_alloc when the system refuses.
 void* LargeAllocate(std::size_t bytes);

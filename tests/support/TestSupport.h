@@ -8,21 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/Sanitizers.h"
+
 namespace quorvel::test {
 
 // True in a build with AddressSanitizer, which reserves address space of its own, so tests that
 // cap the address space of a process cannot do so there.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kAddressSanitizer = true;
-#else
-inline constexpr bool kAddressSanitizer = false;
-#endif
-#else
-inline constexpr bool kAddressSanitizer = false;
-#endif
+inline constexpr bool kAddressSanitizer = quorvel::kAddressSanitizer;
 
 // A fresh folder under /tmp, removed with everything in it when the object goes.
 class TempDir {
