@@ -267,7 +267,9 @@ std::string CodeLossless(const PngHeader& header, PngReader& reader, Trace& trac
 
     std::unique_ptr<std::uint8_t[]> image;
     if (interlaced) {
-        image.reset(new std::uint8_t[rowBytes * header.height]);
+        // Cleared: the passes of an image of fewer than 8 bits a pixel never write the bits past
+        // the width, which would otherwise go into the file as the memory held them.
+        image.reset(new std::uint8_t[rowBytes * header.height]());
         std::vector<std::uint8_t*> rows(header.height);
         for (std::uint32_t y = 0; y < header.height; ++y) rows[y] = image.get() + rowBytes * y;
         if (!reader.ReadImage(rows.data())) return RowFailure(reader);

@@ -352,6 +352,17 @@ TEST(PngSource, EveryRouteLooksLikeTheImageOnAWhitePage) {
         if (alpha) {
             EXPECT_EQ(test::Inflate(pdf.Stream(image + 2)), test::DecodePngAlpha(png));
         }
+        if (c.route == Lossless && c.bitDepth < 8) {
+            // The bits past the width of each row are zero: they are no pixels, and bits left as
+            // the memory held them would make the file differ from run to run.
+            const std::string samples = test::Inflate(pdf.Stream(image));
+            const std::size_t rowBytes = (static_cast<std::size_t>(c.width) * c.bitDepth + 7) / 8;
+            ASSERT_EQ(samples.size(), rowBytes * c.height);
+            const unsigned spare = (1u << (rowBytes * 8 - static_cast<std::size_t>(c.width) * c.bitDepth)) - 1;
+            for (int y = 0; y < c.height; ++y) {
+                EXPECT_EQ(static_cast<unsigned char>(samples[(y + 1) * rowBytes - 1]) & spare, 0u) << "row " << y;
+            }
+        }
 
         const test::RgbImage page = test::RenderPagePixels(dir.File("out.pdf"));
         const test::RgbImage expected = test::DecodePngOnWhite(png);
