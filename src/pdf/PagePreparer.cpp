@@ -119,7 +119,12 @@ void PagePreparer::Work() {
                                           [](const auto& slot) { return slot.second.state == Slot::State::Waiting; });
         // The page the document waits for is coded before anything new is started.
         const bool wanted = waiting != slots_.end() && waiting->first == taken_;
-        if (!wanted && !tasks_.empty() && slots_.size() < capacity_) {
+        const bool room = !wanted && slots_.size() < capacity_;
+        // A new page is started (and the next file counted for it) before a waiting page is
+        // coded: the last pages of a list are then read early and coded side by side, instead
+        // of one worker coding the last page alone.
+        const bool mayCount = tasks_.empty() && !offered_.empty() && !counting_;
+        if (room && !tasks_.empty()) {
             const Task task = std::move(tasks_.front());
             tasks_.pop_front();
             slots_[task.key].path = task.path;
@@ -127,19 +132,8 @@ void PagePreparer::Work() {
             PreparedPage page = workshop.Prepare(task.path, task.key.second);
             lock.lock();
             Settle(task.key, std::move(page));
-        } else if (waiting != slots_.end()) {
-            const Key key = waiting->first;
-            waiting->second.state = Slot::State::Running;
-            std::function<PreparedPage()> rest = std::move(waiting->second.page.rest);
-            lock.unlock();
-            PreparedPage page = Workshop::Run(rest);
-            lock.lock();
-            Settle(key, std::move(page));
-        } else if (tasks_.empty() && !offered_.empty() && !counting_) {
+        } else if (mayCount && (room || waiting == slots_.end())) {
             // The next file is counted by one worker at a time, so pages queue in list order.
-            // A page waiting to be coded goes first: counting ahead would start reading more
-            // pages, and every page read ahead is memory touched for the first time, which costs
-            // more than the parallel coding gains.
             const File file = std::move(offered_.front());
             offered_.pop_front();
             counting_ = true;
@@ -153,6 +147,14 @@ void PagePreparer::Work() {
                 if (!(key < taken_)) tasks_.push_back(Task{key, file.path});
             }
             changed_.notify_all();
+        } else if (waiting != slots_.end()) {
+            const Key key = waiting->first;
+            waiting->second.state = Slot::State::Running;
+            std::function<PreparedPage()> rest = std::move(waiting->second.page.rest);
+            lock.unlock();
+            PreparedPage page = Workshop::Run(rest);
+            lock.lock();
+            Settle(key, std::move(page));
         } else {
             changed_.wait(lock);
         }
