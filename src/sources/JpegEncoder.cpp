@@ -11,11 +11,14 @@ namespace quorvel {
 
 namespace {
 
+#ifndef JCS_EXTENSIONS
+#error "the JPEG library must read blue-green-red and four-byte pixels (libjpeg-turbo)"
+#endif
+
 // The libjpeg part: nothing between setjmp and the library calls needs destruction. The result
-// vector and the row filler belong to the caller and stay valid across a long jump. The row
-// buffer comes from the library's per-image pool, so a long jump leaks nothing.
-bool Encode(std::uint32_t width, std::uint32_t height, int quality, JpegSettings settings,
-            const JpegRowFiller& fillRow, std::vector<std::uint8_t>& out, std::size_t& length, char* message) {
+// vector and the row source belong to the caller and stay valid across a long jump.
+bool Encode(std::uint32_t width, std::uint32_t height, int quality, JpegSettings settings, JpegPixels pixels,
+            const JpegRowSource& rows, std::vector<std::uint8_t>& out, std::size_t& length, char* message) {
     jpeg_compress_struct cinfo;
     JpegErrorManager errors;
     cinfo.err = InstallJpegErrorManager(errors);
@@ -28,8 +31,8 @@ bool Encode(std::uint32_t width, std::uint32_t height, int quality, JpegSettings
     JpegMemoryDestination::Attach(&cinfo, out, length);
     cinfo.image_width = width;
     cinfo.image_height = height;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = pixels == JpegPixels::Rgbx ? 4 : 3;
+    cinfo.in_color_space = pixels == JpegPixels::Bgr ? JCS_EXT_BGR : pixels == JpegPixels::Rgbx ? JCS_EXT_RGBX : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     if (settings == JpegSettings::Tuned) {
@@ -41,11 +44,10 @@ bool Encode(std::uint32_t width, std::uint32_t height, int quality, JpegSettings
         cinfo.optimize_coding = TRUE;
     }
     jpeg_start_compress(&cinfo, TRUE);
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
-    JSAMPROW row = static_cast<JSAMPROW>(
-        (*cinfo.mem->alloc_large)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, rowBytes + 8));
     for (std::uint32_t y = 0; y < height; ++y) {
-        if (!fillRow(y, row)) {
+        // The library only reads the row (its interface predates const).
+        JSAMPROW row = const_cast<JSAMPROW>(rows(y));
+        if (!row) {
             std::strcpy(message, "a row of the image could not be read");
             jpeg_destroy_compress(&cinfo);
             return false;
@@ -59,13 +61,13 @@ bool Encode(std::uint32_t width, std::uint32_t height, int quality, JpegSettings
 
 }  // namespace
 
-bool EncodeJpegRows(std::uint32_t width, std::uint32_t height, int quality, JpegSettings settings,
-                    const JpegRowFiller& fillRow, std::vector<std::uint8_t>& jpeg, std::string& error) {
+bool EncodeJpegRows(std::uint32_t width, std::uint32_t height, int quality, JpegSettings settings, JpegPixels pixels,
+                    const JpegRowSource& rows, std::vector<std::uint8_t>& jpeg, std::string& error) {
     jpeg.clear();
     error.clear();
     std::size_t length = 0;
     char message[JMSG_LENGTH_MAX] = {};
-    if (!Encode(width, height, quality, settings, fillRow, jpeg, length, message)) {
+    if (!Encode(width, height, quality, settings, pixels, rows, jpeg, length, message)) {
         jpeg.clear();
         error = message;
         return false;
@@ -75,13 +77,9 @@ bool EncodeJpegRows(std::uint32_t width, std::uint32_t height, int quality, Jpeg
 
 bool PdfPage::EncodeJpeg(const std::uint8_t* rgb, std::size_t rowStride, std::uint32_t width,
                          std::uint32_t height, int quality, std::vector<std::uint8_t>& out) {
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
-    const JpegRowFiller rows = [&](std::uint32_t y, std::uint8_t* row) {
-        std::memcpy(row, rgb + static_cast<std::size_t>(y) * rowStride, rowBytes);
-        return true;
-    };
+    const JpegRowSource rows = [&](std::uint32_t y) { return rgb + static_cast<std::size_t>(y) * rowStride; };
     std::string error;
-    return EncodeJpegRows(width, height, quality, JpegSettings::Tuned, rows, out, error);
+    return EncodeJpegRows(width, height, quality, JpegSettings::Tuned, JpegPixels::Rgb, rows, out, error);
 }
 
 }  // namespace quorvel

@@ -21,20 +21,12 @@ namespace {
 bool WriteHeifImage(PdfPage& page, const HeifFile::Picture& picture) {
     PdfDocument& document = page.document;
     PdfOutputStream& out = document.Stream();
-    const int bytesPerPixel = picture.alpha ? 4 : 3;
 
     std::vector<std::uint8_t> jpeg;
     std::string error;
-    const JpegRowFiller colour = [&](std::uint32_t y, std::uint8_t* rgb) {
-        const std::uint8_t* p = picture.pixels + picture.stride * y;
-        for (std::uint32_t x = 0; x < picture.width; ++x, p += bytesPerPixel) {
-            *rgb++ = p[0];
-            *rgb++ = p[1];
-            *rgb++ = p[2];
-        }
-        return true;
-    };
-    if (!EncodeJpegRows(picture.width, picture.height, 90, JpegSettings::Tuned, colour, jpeg, error)) {
+    const JpegRowSource colour = [&](std::uint32_t y) { return picture.pixels + picture.stride * y; };
+    if (!EncodeJpegRows(picture.width, picture.height, 90, JpegSettings::Tuned,
+                        picture.alpha ? JpegPixels::Rgbx : JpegPixels::Rgb, colour, jpeg, error)) {
         return page.Fail("the colour could not be encoded as JPEG (" + error + ")");
     }
 

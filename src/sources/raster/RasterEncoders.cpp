@@ -173,18 +173,7 @@ bool WriteIndexedImage(PdfPage& page, const std::uint8_t* bgrxEntries, std::size
 
 bool EncodeJpegQuality80(std::uint32_t width, std::uint32_t height, const RowSource& bgrRows,
                          std::vector<std::uint8_t>& jpeg, std::string& error) {
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
-    const JpegRowFiller rows = [&](std::uint32_t y, std::uint8_t* rgb) {
-        const std::uint8_t* bgr = bgrRows(y);
-        if (!bgr) return false;
-        for (std::size_t i = 0; i < rowBytes; i += 3) {
-            rgb[i] = bgr[i + 2];
-            rgb[i + 1] = bgr[i + 1];
-            rgb[i + 2] = bgr[i];
-        }
-        return true;
-    };
-    if (!EncodeJpegRows(width, height, 80, JpegSettings::LibraryDefaults, rows, jpeg, error)) {
+    if (!EncodeJpegRows(width, height, 80, JpegSettings::LibraryDefaults, JpegPixels::Bgr, bgrRows, jpeg, error)) {
         error = "the JPEG encoder failed: " + error;
         return false;
     }

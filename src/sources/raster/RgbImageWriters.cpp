@@ -69,13 +69,7 @@ bool WriteJpeg90Image(PdfPage& page, std::uint32_t width, std::uint32_t height, 
     // Encoded before anything is written, as every JPEG the converter makes.
     std::vector<std::uint8_t> jpeg;
     std::string error;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-    const JpegRowFiller fill = [&](std::uint32_t y, std::uint8_t* rgb) {
-        const std::uint8_t* row = rgbRows(y);
-        if (row) std::memcpy(rgb, row, rowBytes);
-        return row != nullptr;
-    };
-    if (!EncodeJpegRows(width, height, 90, JpegSettings::Tuned, fill, jpeg, error)) {
+    if (!EncodeJpegRows(width, height, 90, JpegSettings::Tuned, JpegPixels::Rgb, rgbRows, jpeg, error)) {
         return page.Fail("the colour could not be encoded as JPEG: " + error);
     }
     std::int32_t mask = 0;
