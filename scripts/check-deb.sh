@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Shows what a quorvel .deb holds and checks it: the programs, desktop entry, icon, AppStream
 # metadata, man pages and bash completion are in it; Depends names the libraries the programs
-# link; the unpacked quorvel-cli answers --help and converts an image into a PDF qpdf accepts.
+# link or load; the unpacked quorvel-cli answers --help and converts an image into a PDF qpdf accepts.
 # Usage: check-deb.sh PACKAGE.deb [--gui-optional]
 set -euo pipefail
 deb=$1
@@ -25,7 +25,7 @@ for path in "${expected[@]}"; do
 done
 
 depends=$(dpkg-deb --field "$deb" Depends)
-for library in libtiff libjpeg62-turbo libpng16 libdeflate zlib1g libgif7 libwebp7 libwebpdemux2 libstdc++6; do
+for library in libtiff libjpeg62-turbo libpng16 libdeflate zlib1g libgif7 libwebp7 libwebpdemux2 libstdc++6 libheif1; do
   grep -q "$library" <<<"$depends" || fail "Depends does not name $library: $depends"
 done
 [[ $(dpkg-deb --field "$deb" Package) == quorvel ]] || fail "package name"

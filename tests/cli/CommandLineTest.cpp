@@ -8,6 +8,7 @@
 
 #include "cli/CommandLine.h"
 #include "raster/TiffFixtures.h"
+#include "sources/HeifFixtures.h"
 #include "sources/PngFixtures.h"
 #include "support/JpegFixtures.h"
 #include "support/TestSupport.h"
@@ -256,6 +257,29 @@ TEST(CommandLine, OnePdfHasTheSameBytesAndWordsWithOneJobOrSeveral) {
     EXPECT_NE(text[0].find("cut.tif: no page"), std::string::npos) << text[0];
     EXPECT_EQ(text[1], text[0]);
     EXPECT_TRUE(pdf[1] == pdf[0]) << "the PDFs differ (" << pdf[0].size() << " and " << pdf[1].size() << " bytes)";
+}
+
+// The program loads libheif when it first meets a HEIF file, not when it starts: HEIC and AVIF
+// files (with and without alpha) convert through the program as in-process.
+TEST(CommandLine, HeifFilesConvertThroughTheLibraryLoadedForThem) {
+    test::TempDir dir;
+    const std::string heic = test::WriteHeif(dir.File("logo.heic"), {{test::Quadrants(64, 48, true), true}});
+    const std::string avif = test::WriteHeif(dir.File("photo.avif"), {{test::Quadrants(64, 48), false}}, 0, true);
+    const std::string out = dir.File("out.pdf");
+    std::string text;
+    ASSERT_EQ(Cli("-q -o " + ShellQuote(out) + " " + ShellQuote(heic) + " " + ShellQuote(avif), &text), 0) << text;
+    std::string qpdf;
+    EXPECT_TRUE(test::QpdfCheck(out, &qpdf)) << qpdf;
+    ASSERT_EQ(test::PdfPageCount(out), 2);
+    const std::string files[] = {heic, avif};
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(files[page - 1]);
+        const test::RgbImage rendered = test::RenderPagePixels(out, page);
+        const test::RgbImage reference = test::DecodeHeifOnWhite(files[page - 1]);
+        ASSERT_EQ(rendered.width, reference.width);
+        ASSERT_EQ(rendered.height, reference.height);
+        EXPECT_LT(test::MeanDifference(rendered, reference), 3.0);
+    }
 }
 
 // The options a text names: "-x" and "--word" where an option can stand (not inside words).

@@ -16,6 +16,8 @@ struct heif_image;
 
 namespace quorvel {
 
+struct HeifLibrary;
+
 class HeifFile {
 public:
     // Largest decoded image accepted (width x height x 4 bytes).
@@ -39,7 +41,8 @@ public:
     HeifFile(const HeifFile&) = delete;
     HeifFile& operator=(const HeifFile&) = delete;
 
-    // Reads the container's structure. False with Error() when it is not a readable HEIF file.
+    // Reads the container's structure. False with Error() when it is not a readable HEIF file (or
+    // when libheif cannot be loaded).
     bool Open(const std::string& path);
     // The top-level images, primary first.
     const std::vector<std::uint32_t>& Images() const { return images_; }
@@ -51,6 +54,7 @@ public:
 private:
     bool Fail(std::string reason);
 
+    const HeifLibrary* heif_ = nullptr;  // null when libheif cannot be loaded (error_ says why)
     heif_context* context_ = nullptr;
     std::vector<std::uint32_t> images_;
     std::string error_;
