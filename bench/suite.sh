@@ -287,8 +287,8 @@ if wanted one-pdf-j; then
   n=$(nproc)
   jobs=(1 2)
   [[ $n -gt 2 ]] && jobs+=("$n")
-  onepdf_header="| Group | -j 1 wall s | -j 2 wall s | Speed-up | -j 1 peak MiB | -j 2 peak MiB |"
-  onepdf_rule="|---|---:|---:|---:|---:|---:|"
+  onepdf_header="| Group | -j 1 wall s | -j 2 wall s | Speed-up | Two -j 1 runs at once | -j 1 peak MiB | -j 2 peak MiB |"
+  onepdf_rule="|---|---:|---:|---:|---:|---:|---:|"
   if [[ $n -gt 2 ]]; then
     onepdf_header+=" -j $n wall s | -j $n peak MiB |"; onepdf_rule+="---:|---:|"
   fi
@@ -301,25 +301,52 @@ if wanted one-pdf-j; then
     in_onepdf "$folder" || continue
     files=("$corpus/$folder"/*)
     cat "${files[@]}" >/dev/null
-    declare -A jw=() jr=()
+    # The runs alternate (-j 1, -j 2, [-j N,] two -j 1 runs at once, then again): the machine's
+    # speed wanders from minute to minute, and alternating lets every column see the same machine.
+    declare -A jw=() jr=() jwalls=() jrsses=() failed=()
     same=yes
-    for j in "${jobs[@]}"; do
-      # shellcheck disable=SC2086
-      measure "-j $j" "$out/onepdf-$j.pdf" "$cli" -q -f $extra -j "$j" -o "$out/onepdf-$j.pdf" "${files[@]}"
-      jw[$j]="$m_wall"; jr[$j]="$m_rss"
-      if [[ "$m_wall" == refused || "$m_wall" == "timed out" ]]; then
-        same=no; notes+=("one PDF -j $j on $name: ${m_why:-no output}"); continue
-      fi
-      masked "$out/onepdf-$j.pdf" "$out/onepdf-$j.masked"
-      [[ $j -ne 1 ]] && ! cmp -s "$out/onepdf-1.masked" "$out/onepdf-$j.masked" && same=no
+    for ((r = 0; r < runs; r++)); do
+      for j in "${jobs[@]}" pair; do
+        [[ -n "${failed[$j]:-}" ]] && continue
+        if [[ $j == pair ]]; then
+          # Two -j 1 runs of the whole group side by side: how much more work two cores of this
+          # machine do at once than one — the most any -j 2 speed-up can reach here.
+          # shellcheck disable=SC2016
+          runs=1 measure "two at once" "$out/pair-a.pdf" bash -c \
+            'cli=$1 extra=$2 a=$3 b=$4; shift 4
+             "$cli" -q -f $extra -j 1 -o "$b" "$@" & other=$!
+             "$cli" -q -f $extra -j 1 -o "$a" "$@"; first=$?
+             wait $other; exit $((first | $?))' _ "$cli" "$extra" "$out/pair-a.pdf" "$out/pair-b.pdf" "${files[@]}"
+        else
+          # shellcheck disable=SC2086
+          runs=1 measure "-j $j" "$out/onepdf-$j.pdf" "$cli" -q -f $extra -j "$j" -o "$out/onepdf-$j.pdf" "${files[@]}"
+        fi
+        if [[ "$m_wall" == refused || "$m_wall" == "timed out" ]]; then
+          failed[$j]="$m_wall"; same=no; notes+=("one PDF -j $j on $name: ${m_why:-no output}"); continue
+        fi
+        jwalls[$j]+="$m_wall "; jrsses[$j]+="$m_rss "
+        if [[ $j != pair && $r -eq 0 ]]; then
+          masked "$out/onepdf-$j.pdf" "$out/onepdf-$j.masked"
+          [[ $j -ne 1 ]] && ! cmp -s "$out/onepdf-1.masked" "$out/onepdf-$j.masked" && same=no
+        fi
+      done
     done
+    for j in "${jobs[@]}" pair; do
+      if [[ -n "${failed[$j]:-}" ]]; then jw[$j]="${failed[$j]}"; jr[$j]=""; continue; fi
+      jw[$j]=$(printf '%s\n' ${jwalls[$j]} | median)
+      jr[$j]=$(printf '%s\n' ${jrsses[$j]} | median)
+    done
+    capacity="–"
+    if [[ "${jw[1]}" =~ ^[0-9.]+$ && "${jw[pair]}" =~ ^[0-9.]+$ ]]; then
+      capacity=$(awk -v a="${jw[1]}" -v b="${jw[pair]}" 'BEGIN { printf "%.2f×", 2 * a / b }')
+    fi
     speedup="–"
     if [[ "${jw[1]}" =~ ^[0-9.]+$ && "${jw[2]}" =~ ^[0-9.]+$ ]]; then
       speedup=$(awk -v a="${jw[1]}" -v b="${jw[2]}" 'BEGIN { printf "%.2f", a / b }')
     fi
     shown="–"
     [[ "$speedup" != "–" ]] && shown="${speedup}×"
-    line="| $name | ${jw[1]} | ${jw[2]} | $shown | ${jr[1]} | ${jr[2]} |"
+    line="| $name | ${jw[1]} | ${jw[2]} | $shown | $capacity | ${jr[1]} | ${jr[2]} |"
     [[ $n -gt 2 ]] && line+=" ${jw[$n]} | ${jr[$n]} |"
     line+=" $(peer_wall "${name% --jbig2}") | $same |"
     onepdf+=("$line")
@@ -332,7 +359,7 @@ if wanted one-pdf-j; then
       onepdf_targets+=("| $text | ${speedup}× | $(awk -v r="$speedup" -v w="$want" 'BEGIN { print (r >= w) ? "met" : "**missed**" }') |")
     fi
     [[ "$same" == yes ]] || onepdf_targets+=("| $name: the same PDF with every -j (creation date aside) | differs | **missed** |")
-    rm -f "$out"/onepdf-*.pdf "$out"/onepdf-*.masked
+    rm -f "$out"/onepdf-*.pdf "$out"/onepdf-*.masked "$out"/pair-?.pdf
   done
   if in_onepdf tiff-rgb; then
     files=("$corpus/tiff-rgb"/*)
