@@ -50,7 +50,9 @@ bool PdfDocument::AddImageFile(const std::string& path, std::size_t listIndex) {
     } else if (ext == ".png" || ext == ".bmp") {
         AnnouncePage(0, 1);
         PreparedPage prepared;
-        if (!TakePrepared(path, 0, prepared)) {
+        // A PNG whose data are copied is the writer's: it need not wait for a worker to look at it.
+        const bool copied = ext == ".png" && preparer != nullptr && PngIsCopied(path, *Options().trace);
+        if (copied || !TakePrepared(path, 0, prepared)) {
             prepared = ext == ".png" ? PreparePng(path, Options()) : PrepareBmp(path, Options());
         }
         result = AddPrepared(path, prepared);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <sys/stat.h>
 
 #include "pdf/ImageFileTypes.h"
@@ -11,6 +12,17 @@
 #include "sources/raster/TiffPassThrough.h"
 
 namespace quorvel {
+
+namespace {
+
+// The files whose pages the workers may prepare, by extension: TIFF, BMP and PNG. Whether a
+// PNG or a TIFF page is decoded (rather than copied) shows only when the file is read.
+bool MayPrepare(const std::string& path) {
+    const std::string ext = ImageExtensionOf(path);
+    return ext == ".bmp" || ext == ".png" || ext == ".tif" || ext == ".tiff";
+}
+
+}  // namespace
 
 // What one worker keeps between pages: the TIFF file it has open, so the pages of a multi-page
 // file do not open it again.
@@ -84,9 +96,7 @@ private:
 };
 
 PagePreparer::PagePreparer(unsigned workers, const PageOptions& options)
-    : options_(options), capacity_(static_cast<std::size_t>(workers == 0 ? 1 : workers) + 1) {
-    for (unsigned i = 0; i < (workers == 0 ? 1 : workers); ++i) workers_.emplace_back([this] { Work(); });
-}
+    : options_(options), workerCount_(workers == 0 ? 1 : workers), capacity_(workerCount_ + 1) {}
 
 PagePreparer::~PagePreparer() {
     {
@@ -190,6 +200,19 @@ bool PagePreparer::Take(std::size_t listIndex, const std::string& path, int page
     if (taken_ < key) taken_ = key;
     DropPassed();
     changed_.notify_all();
+    if (!MayPrepare(path)) return false;  // never a worker's: no need to wait for its counting
+    // The workers start when the document first asks for a page: a run of files whose data are
+    // copied (JPEG, most PNGs, Group 4 and JPEG TIFFs) never asks and costs what it costs with
+    // one thread.
+    if (workers_.empty()) {
+        try {
+            for (std::size_t i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // The system gives no more threads: fewer workers, or none, and the document
+            // prepares its pages itself.
+        }
+        if (workers_.empty()) return false;
+    }
     for (;;) {
         const auto slot = slots_.find(key);
         if (slot != slots_.end()) {

@@ -44,7 +44,8 @@ public:
     std::size_t Offered();
 
     // Page `page` of the file at `listIndex`, which must still be `path`: waits until it is
-    // prepared and hands it over. False when the workers do not have it (a route they leave to
+    // prepared and hands it over (the first call starts the workers, so a run that copies every
+    // page never starts them). False when the workers do not have it (a route they leave to
     // the document, a page they did not count, a file that changed): the caller prepares it.
     // Every page before it is given up.
     bool Take(std::size_t listIndex, const std::string& path, int page, PreparedPage& prepared);
@@ -76,6 +77,7 @@ private:
     void DropPassed();
 
     const PageOptions options_;
+    const std::size_t workerCount_;
     const std::size_t capacity_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -87,7 +89,7 @@ private:
     std::map<Key, Slot> slots_;    // pages being prepared or waiting to be taken
     Key taken_{0, 0};              // the document has passed every page before this
     bool stopping_ = false;
-    std::vector<std::thread> workers_;
+    std::vector<std::thread> workers_;  // started by the first Take
 };
 
 }  // namespace quorvel
