@@ -5,10 +5,15 @@
 
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 #include <tiffio.h>
 
+#include "pdf/PdfDocument.h"
+#include "pdf/PreparedPage.h"
 #include "platform/Reporter.h"
+#include "sources/raster/CtImageTIF.h"
+#include "sources/raster/TiffPassThrough.h"
 #include "raster/TiffFixtures.h"
 #include "support/ConvertSupport.h"
 #include "support/JpegFixtures.h"
@@ -403,6 +408,42 @@ TEST(TiffPassThrough, StripsOutsideTheFileAreNotCopied) {
     const PdfFile pdf = test::Convert(dir, {dir.File("g4.tif")}, reporter);
     EXPECT_TRUE(pdf.ObjectsContaining("/Subtype /Image").empty());
     ASSERT_EQ(reporter.skipped.size(), 1u);
+}
+
+TEST(TiffPassThrough, AFileCutBeforeItsCopiedPageIsWrittenLosesOnlyThatPage) {
+    // The coded data are copied from the file as the page is written: a file cut short after
+    // its page was examined fails the page there, and what was written of it is taken back.
+    test::TempDir dir;
+    TiffSpec page = BilevelPage(PHOTOMETRIC_MINISWHITE);
+    page.compression = COMPRESSION_CCITTFAX4;
+    const std::string g4 = dir.File("g4.tif");
+    test::WriteTiff(g4, {page});
+    TIFF* tif = TIFFOpen(g4.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    const std::uint64_t stripStart = TIFFGetStrileOffset(tif, 0);
+    TIFFClose(tif);
+
+    NullReporter reporter;
+    NullTrace trace;
+    const std::string out = dir.File("out.pdf");
+    PdfDocument document(out, true, reporter, trace);
+    ASSERT_TRUE(document.TryAddPage("first", test::TinyPage));
+    CtImageTIF reader(trace);
+    ASSERT_TRUE(reader.Open(g4));
+    const TiffPassThrough copy(reader, 0, true);
+    ASSERT_TRUE(copy.Applies());
+    ASSERT_EQ(truncate(g4.c_str(), static_cast<off_t>(stripStart + 1)), 0);
+    PreparedPage prepared = copy.CopiedWhenWritten();
+    ASSERT_TRUE(prepared.write);
+    EXPECT_FALSE(document.TryAddPage(g4, prepared.write));
+    EXPECT_EQ(document.FailureReason(), "cannot be read: the page's coded data ends early");
+    ASSERT_TRUE(document.TryAddPage("last", test::TinyPage));
+    ASSERT_TRUE(document.Finish());
+
+    std::string qpdf;
+    EXPECT_TRUE(test::QpdfCheck(out, &qpdf)) << qpdf;
+    EXPECT_EQ(test::PdfPageCount(out), 2);
+    EXPECT_TRUE(PdfFile::Load(out).ObjectsContaining("/CCITTFaxDecode").empty());
 }
 
 }  // namespace

@@ -277,23 +277,26 @@ bool TiffPassThrough::InsideFile(const Strile& strile) const {
 
 const std::uint8_t* TiffPassThrough::Bytes(std::uint64_t offset, std::size_t count) const {
     if (count > kReadBuffer || offset > fileSize_ || count > fileSize_ - offset) return nullptr;
-    if (offset >= bufferOffset_ && offset - bufferOffset_ + count <= buffer_.size()) {
-        return buffer_.data() + (offset - bufferOffset_);
+    if (offset >= bufferOffset_ && offset - bufferOffset_ + count <= bufferBytes_) {
+        return buffer_.get() + (offset - bufferOffset_);
     }
     // Refilled from `offset`, as far as the page's coded data reach (never less than asked).
     const std::uint64_t reach = spanEnd_ > offset ? spanEnd_ - offset : 0;
     const auto size = static_cast<std::size_t>(std::max<std::uint64_t>(count, std::min<std::uint64_t>(kReadBuffer, reach)));
-    buffer_.resize(size);
+    if (size > bufferCapacity_) {
+        buffer_.reset(new std::uint8_t[size]);  // not cleared: only what is read is used
+        bufferCapacity_ = size;
+    }
     bufferOffset_ = offset;
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = pread(fd_, buffer_.data() + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t n = pread(fd_, buffer_.get() + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    buffer_.resize(done);
-    return done >= count ? buffer_.data() : nullptr;
+    bufferBytes_ = done;
+    return done >= count ? buffer_.get() : nullptr;
 }
 
 bool TiffPassThrough::CopyPieces(PdfOutputStream& out, std::uint64_t& copied) const {
@@ -333,6 +336,24 @@ PreparedPage TiffPassThrough::Prepare() const {
             BeginJpegImage(page, extent.widthPixels, extent.heightPixels, JpegColourSpace(components), parms);
         page.document.Stream().Write(code.data(), code.size());
         EndJpegImage(page.document, length, static_cast<std::int64_t>(code.size()));
+        return page.WritePage(extent);
+    });
+}
+
+PreparedPage TiffPassThrough::CopiedWhenWritten() const {
+    if (route_ == Route::kNone) return PreparedPage::Failed("the page's coded data cannot be copied");
+    const ImageExtent extent{width_, height_, static_cast<double>(xDpi_), static_cast<double>(yDpi_)};
+    return PreparedPage::Ready([this, extent](PdfPage& page) {
+        const std::int32_t length =
+            route_ == Route::kGroup4
+                ? BeginGroup4Mask(page, extent.widthPixels, extent.heightPixels, blackIs1_)
+                : BeginJpegImage(page, extent.widthPixels, extent.heightPixels, JpegColourSpace(components_), decodeParms_);
+        std::uint64_t copied = 0;
+        if (!CopyPieces(page.document.Stream(), copied)) {
+            return page.Fail("cannot be read: the page's coded data ends early");
+        }
+        if (route_ == Route::kGroup4) EndGroup4Mask(page.document, length, copied);
+        else EndJpegImage(page.document, length, static_cast<std::int64_t>(copied));
         return page.WritePage(extent);
     });
 }

@@ -14,6 +14,7 @@
 // JPEG markers up to the scan); nothing is decoded, so damage inside the coded data reaches the
 // viewer. Every other page takes CtImageTIF's decoding and PdfPage::AddTiffPage's routes.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ public:
     // ends first); the page then writes the image XObject and its length object with them, and
     // the page itself.
     PreparedPage Prepare() const;
+    // The same page for the document to write at once: its write step copies the coded data
+    // from the file straight into the PDF (nothing is held in memory; a file that ends first
+    // fails the page then, and the document takes back what it wrote). It reads through this
+    // object, so it must be written while this object lives.
+    PreparedPage CopiedWhenWritten() const;
 
 private:
     enum class Route { kNone, kGroup4, kJpeg };
@@ -74,7 +80,9 @@ private:
     int fd_ = -1;
     std::uint64_t fileSize_ = 0;
     std::uint64_t spanEnd_ = 0;  // the end of the page's last strip in the file
-    mutable std::vector<std::uint8_t> buffer_;  // file bytes from bufferOffset_
+    mutable std::unique_ptr<std::uint8_t[]> buffer_;  // bufferBytes_ file bytes from bufferOffset_
+    mutable std::size_t bufferCapacity_ = 0;
+    mutable std::size_t bufferBytes_ = 0;
     mutable std::uint64_t bufferOffset_ = 0;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;

@@ -127,11 +127,12 @@ bool PdfDocument::AddTiffFile(const std::string& path) {
     for (int i = 0; i < pages; ++i) {
         if (i > 0 && StopRequested()) break;  // the pages written so far stay
         AnnouncePage(i, pages);
-        // Copied pages are read here; the others may have been prepared by the workers.
+        // Copied pages are copied from the file as they are written; the others may have been
+        // prepared by the workers.
         const TiffPassThrough copy(reader, i, CcittForBilevel());
         PreparedPage prepared;
         if (copy.Applies()) {
-            prepared = copy.Prepare();
+            prepared = copy.CopiedWhenWritten();  // written below, while `copy` lives
         } else if (!TakePrepared(path, i, prepared)) {
             prepared = DecodeTiffPage(reader, i, Options());
         }
