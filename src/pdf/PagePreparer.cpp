@@ -13,17 +13,6 @@
 
 namespace quorvel {
 
-namespace {
-
-// The files whose pages the workers may prepare, by extension: TIFF, BMP and PNG. Whether a
-// PNG or a TIFF page is decoded (rather than copied) shows only when the file is read.
-bool MayPrepare(const std::string& path) {
-    const std::string ext = ImageExtensionOf(path);
-    return ext == ".bmp" || ext == ".png" || ext == ".tif" || ext == ".tiff";
-}
-
-}  // namespace
-
 // What one worker keeps between pages: the TIFF file it has open, so the pages of a multi-page
 // file do not open it again.
 class PagePreparer::Workshop {
@@ -200,7 +189,6 @@ bool PagePreparer::Take(std::size_t listIndex, const std::string& path, int page
     if (taken_ < key) taken_ = key;
     DropPassed();
     changed_.notify_all();
-    if (!MayPrepare(path)) return false;  // never a worker's: no need to wait for its counting
     // The workers start when the document first asks for a page: a run of files whose data are
     // copied (JPEG, most PNGs, Group 4 and JPEG TIFFs) never asks and costs what it costs with
     // one thread.

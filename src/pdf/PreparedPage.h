@@ -48,8 +48,8 @@ struct PreparedPage {
 
 // The routes whose pages are prepared apart from the document. Each returns the page ready to be
 // written, or the reason it gives none.
-// Page `pageIndex` of the reader's open TIFF file: its coded data copied, or the page decoded
-// and coded again.
+// Page `pageIndex` of the reader's open TIFF file, decoded and coded again (pages whose coded data
+// are copied never reach a worker: the document copies them as it writes them).
 PreparedPage PrepareTiffPage(CtImageTIF& reader, int pageIndex, const PageOptions& options);
 // A BMP file, read whole and coded.
 PreparedPage PrepareBmp(const std::string& path, const PageOptions& options);

@@ -12,7 +12,6 @@
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfOutputStream.h"
 #include "pdf/PdfPage.h"
-#include "platform/Trace.h"
 #include "sources/JpegSource.h"
 #include "sources/raster/CtImageTIF.h"
 #include "sources/raster/JpegMarkers.h"
@@ -314,30 +313,6 @@ bool TiffPassThrough::CopyPieces(PdfOutputStream& out, std::uint64_t& copied) co
         copied += piece.count;
     }
     return true;
-}
-
-PreparedPage TiffPassThrough::Prepare() const {
-    if (route_ == Route::kNone) return PreparedPage::Failed("the page's coded data cannot be copied");
-    PdfOutputStream data(SilentTrace(), PdfOutputStream::InMemory{});
-    std::uint64_t copied = 0;
-    if (!CopyPieces(data, copied)) return PreparedPage::Failed("cannot be read: the page's coded data ends early");
-    const ImageExtent extent{width_, height_, static_cast<double>(xDpi_), static_cast<double>(yDpi_)};
-    if (route_ == Route::kGroup4) {
-        return PreparedPage::Ready([code = data.TakeBytes(), extent, blackIs1 = blackIs1_](PdfPage& page) {
-            const std::int32_t length = BeginGroup4Mask(page, extent.widthPixels, extent.heightPixels, blackIs1);
-            page.document.Stream().Write(code.data(), code.size());
-            EndGroup4Mask(page.document, length, code.size());
-            return page.WritePage(extent);
-        });
-    }
-    return PreparedPage::Ready([code = data.TakeBytes(), extent, components = components_,
-                                parms = decodeParms_](PdfPage& page) {
-        const std::int32_t length =
-            BeginJpegImage(page, extent.widthPixels, extent.heightPixels, JpegColourSpace(components), parms);
-        page.document.Stream().Write(code.data(), code.size());
-        EndJpegImage(page.document, length, static_cast<std::int64_t>(code.size()));
-        return page.WritePage(extent);
-    });
 }
 
 PreparedPage TiffPassThrough::CopiedWhenWritten() const {

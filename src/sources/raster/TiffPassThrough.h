@@ -41,14 +41,11 @@ public:
     std::int32_t XDpi() const { return xDpi_; }
     std::int32_t YDpi() const { return yDpi_; }
 
-    // Reads the page's coded data into memory (the failure "cannot be read: ..." when the file
-    // ends first); the page then writes the image XObject and its length object with them, and
-    // the page itself.
-    PreparedPage Prepare() const;
-    // The same page for the document to write at once: its write step copies the coded data
-    // from the file straight into the PDF (nothing is held in memory; a file that ends first
-    // fails the page then, and the document takes back what it wrote). It reads through this
-    // object, so it must be written while this object lives.
+    // The page for the document to write at once: its write step writes the image XObject with
+    // the coded data copied from the file straight into the PDF, its length object and the page
+    // (nothing is held in memory; a file that ends first fails the page then, and the document
+    // takes back what it wrote). It reads through this object, so it must be written while this
+    // object lives.
     PreparedPage CopiedWhenWritten() const;
 
 private:

@@ -1,7 +1,7 @@
-// The TIFF source: every page of a TIFF file, each prepared by PrepareTiffPage (on a worker when the
-// run has them, see PagePreparer) and written in turn by the document. Group 4 and JPEG
-// pages whose coded data a PDF filter reads as they are go in unchanged (TiffPassThrough); the
-// others are decoded by CtImageTIF. Bilevel pages become CCITT Group 4 image masks (or JBIG2 images of the
+// The TIFF source: every page of a TIFF file, written in turn by the document. Group 4 and JPEG
+// pages whose coded data a PDF filter reads as they are go in unchanged (TiffPassThrough), copied
+// from the file as they are written; the others are decoded by CtImageTIF and coded, on a worker
+// when the run has them (PrepareTiffPage, see PagePreparer). Bilevel pages become CCITT Group 4 image masks (or JBIG2 images of the
 // same bits when the run asks for them), 4- and 8-bit pages Flate indexed images, 24-bit pages
 // quality-80 JPEGs; a page with alpha gets a Flate soft mask beside its image. The page size
 // follows the resolution. A page that cannot be decoded is skipped with its reason; the file's
@@ -109,9 +109,9 @@ PreparedPage DecodeTiffPage(CtImageTIF& image, int pageIndex, const PageOptions&
 }  // namespace
 
 PreparedPage PrepareTiffPage(CtImageTIF& image, int pageIndex, const PageOptions& options) {
-    // A page whose coded data go into the PDF as they are is not decoded at all.
-    const TiffPassThrough copy(image, pageIndex, options.ccittForBilevel);
-    return copy.Applies() ? copy.Prepare() : DecodeTiffPage(image, pageIndex, options);
+    // Workers are given only pages that are decoded: the document examines every page itself and
+    // copies those whose coded data go into the PDF as they are (AddTiffFile).
+    return DecodeTiffPage(image, pageIndex, options);
 }
 
 bool PdfDocument::AddTiffFile(const std::string& path) {
