@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libisal-dev libjpeg62-turbo-dev
-          libpng-dev libtiff-dev qt6-base-dev qt6-svg-dev libgtest-dev scdoc x11-utils)
+          libpng-dev libtiff-dev qt6-base-dev qt6-svg-dev libgtest-dev scdoc x11-utils ccache)
 # HEIC/HEIF and AVIF: Debian's libheif1 has its decoders built in (libde265 for HEVC, dav1d and
 # aom for AV1) and its encoders (x265, aom), which the tests use to make their files.
 packages+=(libheif-dev)
