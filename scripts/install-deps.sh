@@ -20,6 +20,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(libopenjp2-tools libheif-examples)
   # WebP animations for the tests (img2webp).
   packages+=(webp)
+  # CPack's dpkg-shlibdeps step (Packaging.DebianPackage and scripts/build-deb.sh) needs `file`.
+  packages+=(file)
 fi
 
 missing=()
