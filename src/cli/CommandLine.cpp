@@ -217,7 +217,7 @@ public:
     void PageProgress(std::size_t fileIndex, int, int pageCount) override {
         if (fileIndex >= paths_.size()) return;
         trace_.SetFile(paths_[fileIndex]);
-        // The file's own count replaces the estimate (a HEIF file's images, a PNM file's as read).
+        // A file holding more than counted raises the total (a HEIF file's images, a PNM file's as read).
         const std::size_t pages = static_cast<std::size_t>(std::max(pageCount, 1));
         if (pages > expected_[fileIndex]) {
             total_ += pages - expected_[fileIndex];
