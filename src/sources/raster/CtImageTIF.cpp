@@ -197,6 +197,7 @@ bool CtImageTIF::DecodePage(int page) {
     lastError_.clear();
     lastLibraryError_.clear();
     alphaMask.Release();
+    widePalette = false;
     if (!handle) return Fail("Error encountered while opening TIFF file");
     if (page < 0 || static_cast<std::uint32_t>(page) >= pageCount) return Fail("Error: page not present in TIFF file");
     if (!SelectPage(page)) return Fail("the page's directory cannot be read");
@@ -293,6 +294,9 @@ bool CtImageTIF::DecodePage(int page) {
     switch (route) {
         case Route::Library: ok = DecodeRgba(l.width, l.height); break;
         case Route::Colour:
+            widePalette = l.photometric == PHOTOMETRIC_PALETTE;
+            ok = DecodeSamples(l, route);
+            break;
         case Route::Lab: ok = DecodeSamples(l, route); break;
         case Route::Indexed: ok = DecodeSamples(l, route); break;
     }
