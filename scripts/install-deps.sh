@@ -22,6 +22,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(libopenjp2-tools libheif-examples)
   # WebP animations for the tests (img2webp).
   packages+=(webp)
+  # CPack's dpkg-shlibdeps step (Packaging.DebianPackage and scripts/build-deb.sh) needs `file`.
+  packages+=(file)
   # The Python module's tests, and the Dask recipe they run (two local workers).
   packages+=(python3-pytest python3-dask python3-distributed)
 fi

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "job/OutputPlan.h"
-#include "pdf/PagePreparer.h"
 #include "pdf/PdfDocument.h"
 #include "platform/FileList.h"
 #include "platform/ProgressSink.h"
 #include "platform/Reporter.h"
 #include "platform/Trace.h"
+#include "prepare/PagePreparer.h"
 
 namespace quorvel {
 
