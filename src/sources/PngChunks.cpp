@@ -97,15 +97,17 @@ bool WalkPngChunks(std::FILE* file, const std::function<bool(const PngChunk&)>& 
     return Walk(fileSize, readHead, visit, error);
 }
 
-bool CopyIdatRanges(std::FILE* file, std::uint64_t total,
-                    const std::function<bool(std::int64_t, std::uint32_t)>& copy, std::string& error) {
+namespace {
+
+// The walk over an open file's descriptor: each head is read where it lies, so the data between
+// them are not read at all (a read of the stream would read past them).
+bool WalkHeadsOnly(std::FILE* file, const std::function<bool(const PngChunk&)>& visit, std::string& error) {
     const int fd = fileno(file);
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         error = "cannot be read: seek failed";
         return false;
     }
-    // Each head is read where it lies: the data between them are not read here at all.
     const auto readHead = [fd](std::int64_t position, unsigned char* head) {
         for (;;) {
             const ssize_t n = ::pread(fd, head, 8, position);
@@ -113,9 +115,16 @@ bool CopyIdatRanges(std::FILE* file, std::uint64_t total,
             return n == 8;
         }
     };
+    return Walk(static_cast<std::int64_t>(status.st_size), readHead, visit, error);
+}
+
+}  // namespace
+
+bool CopyIdatRanges(std::FILE* file, std::uint64_t total,
+                    const std::function<bool(std::int64_t, std::uint32_t)>& copy, std::string& error) {
     std::uint64_t copied = 0;
-    const bool walked = Walk(
-        static_cast<std::int64_t>(status.st_size), readHead,
+    const bool walked = WalkHeadsOnly(
+        file,
         [&](const PngChunk& chunk) {
             if (!chunk.Is("IDAT") || chunk.length == 0) return true;
             if (!copy(chunk.dataOffset, chunk.length)) {
@@ -136,7 +145,8 @@ bool CopyIdatRanges(std::FILE* file, std::uint64_t total,
 
 bool SumIdatLengths(std::FILE* file, std::uint64_t& total, std::string& error) {
     total = 0;
-    const bool walked = WalkPngChunks(
+    // The data are read once, by the copy (or not at all here, when it is made in the system).
+    const bool walked = WalkHeadsOnly(
         file,
         [&](const PngChunk& chunk) {
             if (chunk.Is("IDAT")) total += chunk.length;

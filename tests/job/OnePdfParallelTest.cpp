@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fcntl.h>
+#include <future>
+#include <unistd.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +17,8 @@
 #include <tiffio.h>
 
 #include "job/ConversionJob.h"
+#include "pdf/CopyVerdict.h"
+#include "pdf/PageSupplier.h"
 #include "pdf/PdfDocument.h"
 #include "prepare/PagePreparer.h"
 #include "platform/FileList.h"
@@ -346,6 +351,90 @@ TEST(OnePdfParallel, ChecksThatEndAfterTheWriterCopiedTheDataGiveTheSerialDocume
         }
         EXPECT_TRUE(parallel.pdf == serial.pdf) << "the documents differ (" << serial.pdf.size() << " and "
                                                 << parallel.pdf.size() << " bytes)";
+    }
+}
+
+// The writer's side of a check that ran elsewhere: it trusts a verdict on the file it copies, and
+// checks the data itself when the verdict is on another file (one replaced in between).
+struct VerdictSupplier : PageSupplier {
+    bool Take(std::size_t, const std::string&, int, PreparedPage&) override { return false; }
+    // The verdict is on the first file's data; the others the writer checks itself.
+    CheckAhead TakeCheck(std::size_t listIndex, const std::string&, int) override {
+        if (listIndex != 0) return {};
+        ++asked;
+        std::promise<CopyVerdict> promise;
+        promise.set_value(verdict);
+        return promise.get_future().share();
+    }
+    CopyVerdict verdict;
+    int asked = 0;
+};
+
+FileIdentity IdentityOfFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const FileIdentity identity = FileIdentity::Of(fd);
+    ::close(fd);
+    return identity;
+}
+
+TEST(OnePdfParallel, TheWriterTrustsAVerdictOnlyOnTheFileItCopies) {
+    test::TempDir dir;
+    test::JpegSpec jpeg;
+    test::WriteTestJpeg(dir.File("good.jpg"), jpeg);
+    const std::string goodJpeg = test::ReadFile(dir.File("good.jpg"));
+    test::WriteFile(dir.File("cut.jpg"), goodJpeg.substr(0, goodJpeg.size() - 2));
+    test::PngSpec png;
+    png.colorType = 2;
+    test::WriteFile(dir.File("good.png"), test::EncodePng(png));
+    std::vector<test::PngChunkData> chunks = test::SplitPngChunks(test::EncodePng(png));
+    for (test::PngChunkData& chunk : chunks) {
+        if (chunk.type == "IDAT") chunk.data.back() ^= 0x5A;
+    }
+    test::WriteFile(dir.File("checksum.png"), test::JoinPngChunks(chunks));
+    const std::string cutReason =
+        "damaged JPEG: the JPEG data are truncated (the image data stop before the end-of-image marker)";
+    const std::string checksumReason = "damaged PNG image data (incorrect data check)";
+
+    struct Case {
+        const char* file;
+        bool sameFile;        // the verdict is on the file the writer copies
+        const char* failure;  // the verdict's
+        const char* reason;   // the page's; empty: it gets a page
+    } cases[] = {
+        {"good.jpg", true, "", ""},
+        {"good.jpg", true, "damaged JPEG: found by the worker", "damaged JPEG: found by the worker"},
+        {"cut.jpg", false, "", cutReason.c_str()},
+        {"good.png", true, "", ""},
+        {"good.png", true, "damaged PNG image data (found by the worker)", "damaged PNG image data (found by the worker)"},
+        {"checksum.png", false, "", checksumReason.c_str()},
+        {"good.png", false, "damaged PNG image data (of another file)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.sameFile ? ", verdict on it: \"" : ", verdict on another file: \"") +
+                     c.failure + "\"");
+        const std::string input = dir.File(c.file);
+        const std::string output = dir.File("out.pdf");
+        Recorder recorder;
+        NullTrace trace;
+        VerdictSupplier supplier;
+        supplier.verdict.failure = c.failure;
+        supplier.verdict.file = IdentityOfFile(c.sameFile ? input : dir.File("good.jpg"));
+        if (!c.sameFile) supplier.verdict.file.inode += 1;  // surely not the file copied
+        {
+            PdfDocument document(output, true, recorder, trace);
+            document.preparer = &supplier;
+            document.AddImageFile(input, 0);
+            document.AddImageFile(dir.File("good.jpg"), 1);  // after a page taken back: object 1 again
+            document.preparer = nullptr;
+            EXPECT_TRUE(document.Finish());
+        }
+        EXPECT_EQ(supplier.asked, 1);
+        std::string qpdf;
+        EXPECT_TRUE(test::QpdfCheck(output, &qpdf)) << qpdf;
+        const std::string expected = std::string(c.reason);
+        EXPECT_EQ(test::PdfPageCount(output), expected.empty() ? 2 : 1);
+        EXPECT_EQ(recorder.calls, expected.empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{"no page: " + input + ": " + expected});
     }
 }
 
