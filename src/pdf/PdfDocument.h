@@ -30,6 +30,7 @@
 #include "pdf/PageLayout.h"
 #include "pdf/PdfOutputStream.h"
 #include "pdf/PdfTypes.h"
+#include "pdf/CopyVerdict.h"
 #include "pdf/PreparedPage.h"
 
 namespace quorvel {
@@ -79,6 +80,10 @@ public:
     // True when the file gave at least one page, or (multi-page files) when it could be opened.
     // `listIndex` is the file's place in the run's list, under which the preparer has it.
     bool AddImageFile(const std::string& path, std::size_t listIndex = 0);
+
+    // The check of the copied data of page `page` of the file being added, when the preparer runs
+    // it (see CopyVerdict); not valid() when the data are to be checked as they are copied.
+    CheckAhead CheckedAhead(const std::string& path, int page);
 
     // The settings pages are prepared with.
     PageOptions Options() const { return PageOptions{ccittForBilevel_, ignoreOrientation, &trace_}; }
