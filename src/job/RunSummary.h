@@ -17,6 +17,7 @@ struct RunSummary {
     std::size_t inputsVisited = 0;            // list entries the run reached
     std::size_t pagesWritten = 0;             // pages in the PDFs actually put in place
     std::vector<std::string> outputsWritten;  // PDFs put in place, in list order
+    std::vector<std::string> outputsKept;     // existing PDFs left alone (keepExistingOutputs), in list order
     std::vector<Problem> problems;            // inputs without a page and skipped pages, in the order met
     std::size_t filesWithoutPage = 0;         // problems with pageIndex -1
     bool stopped = false;                     // a stop request ended the run early
