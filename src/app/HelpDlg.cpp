@@ -15,7 +15,7 @@ QString HelpDlg::Html() {
     const auto table = [](std::initializer_list<Row> rows) {
         QString html = "<table cellspacing='0' cellpadding='3'>";
         for (const Row& row : rows) {
-            html += QString("<tr><td valign='top'><b>%1</b></td><td>%2</td></tr>").arg(row.what, row.text);
+            html += QString("<tr><td valign='top' width='35%'><b>%1</b></td><td>%2</td></tr>").arg(row.what, row.text);
         }
         return html + "</table>";
     };

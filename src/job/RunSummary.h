@@ -11,6 +11,8 @@ struct RunSummary {
     struct Problem {
         std::string path;
         int pageIndex = -1;  // -1: the whole file gave no page; else the skipped page of a multi-page file
+        // A plain sentence; the words of the library that read the file, if any, follow in one
+        // last parenthesis that starts with the library's name ("... (libpng: CRC error)").
         std::string reason;
     };
 

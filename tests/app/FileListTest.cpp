@@ -445,7 +445,11 @@ TEST_F(FileListTest, FilesThatCannotGiveAPageAreMarkedWhenAdded) {
     WriteSized(File("notes.txt"), 10);
     WriteFile(temp.File("broken.png"), "not a PNG at all");
     WriteSized(File("empty.jpg"), 0);
-    dialog->AddPaths({File("good.jpg"), File("notes.txt"), File("broken.png"), File("empty.jpg"), File("gone.jpg")});
+    // A JPEG of 12-bit samples: its header is there, its pictures cannot be read.
+    WriteFile(temp.File("twelve.jpg"), std::string("\xff\xd8\xff\xc1\x00\x0b\x0c\x00\x10\x00\x10\x01\x01\x11\x00"
+                                                  "\xff\xd9", 17));
+    dialog->AddPaths({File("good.jpg"), File("notes.txt"), File("broken.png"), File("empty.jpg"), File("gone.jpg"),
+                      File("twelve.jpg")});
     ASSERT_TRUE(WaitUntil([&] {
         for (int row = 0; row < List().RowCount(); ++row) {
             if (List().topLevelItem(row)->text(app::CListCtrlEx::PagesColumn).isEmpty()) return false;
@@ -458,15 +462,18 @@ TEST_F(FileListTest, FilesThatCannotGiveAPageAreMarkedWhenAdded) {
         "No page: the image in this file cannot be read (damaged, or a kind of PNG file Quorvel does not convert).",
         "No page: the file is empty.",
         "No page: the file does not exist.",
+        "No page: the image in this file cannot be read (damaged, or a kind of JPG file Quorvel does not convert).",
     };
     const QImage fileIcon = List().topLevelItem(0)->icon(kName).pixmap(16).toImage();
-    for (int row = 0; row < 5; ++row) {
+    for (int row = 0; row < 6; ++row) {
         const QTreeWidgetItem* item = List().topLevelItem(row);
         EXPECT_EQ(List().NoPageReason(row), reasons[row]) << row;
         const QString tip = reasons[row].isEmpty() ? List().PathAt(row) : List().PathAt(row) + '\n' + reasons[row];
         EXPECT_EQ(item->toolTip(kName), tip) << row;
         EXPECT_EQ(item->toolTip(app::CListCtrlEx::PagesColumn), tip) << row;
-        if (row > 0) EXPECT_NE(item->icon(kName).pixmap(16).toImage(), fileIcon) << row;
+        if (row > 0) {
+            EXPECT_NE(item->icon(kName).pixmap(16).toImage(), fileIcon) << row;
+        }
     }
     // The preview says the same.
     List().setCurrentItem(List().topLevelItem(2));
