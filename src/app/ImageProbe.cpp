@@ -132,7 +132,11 @@ int ImageProbe::PageCount(const QString& path) {
     if (IsJpeg2000(file)) return Jpeg2000PageCount(file);
     // Files of several images or frames are counted as the converter reads them.
     if (const std::uint32_t frames = FramePageCount(file)) return static_cast<int>(frames);
-    return QImageReader(path).canRead() ? 1 : 0;
+    // A header that the reader can tell but not read (a 12-bit or lossless JPEG) gives no page
+    // either: the size is read where the reader can tell it without decoding.
+    QImageReader reader(path);
+    if (!reader.canRead()) return 0;
+    return reader.supportsOption(QImageIOHandler::Size) && !reader.size().isValid() ? 0 : 1;
 }
 
 QImage ImageProbe::Picture(const QString& path, QSize size) {

@@ -1,6 +1,7 @@
 #include "job/ConversionJob.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -147,6 +148,10 @@ bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files,
 ConversionJob::OwnPdf ConversionJob::ConvertToOwnPdf(const ConversionOptions& options, const std::string& input,
                                                      const std::string& target, RunReporter& reporter,
                                                      const std::function<void(int, int)>& onPage) {
+    std::error_code error;
+    if (options.keepExistingOutputs && std::filesystem::exists(std::filesystem::symlink_status(target, error))) {
+        return {true, 0, target, true};
+    }
     PdfDocument document(target, !options.useJbig2, reporter, reporter);
     if (!document.IsOpen()) return {false, 0, target};
     CopyDocumentOptions(options, document);
@@ -163,6 +168,7 @@ ConversionJob::OwnPdf ConversionJob::ConvertToOwnPdf(const ConversionOptions& op
 }
 
 void ConversionJob::RecordOwnPdf(const OwnPdf& result) {
+    if (result.kept) summary_.outputsKept.push_back(result.target);
     if (result.pages == 0) return;
     summary_.pagesWritten += result.pages;
     summary_.outputsWritten.push_back(result.target);

@@ -115,7 +115,11 @@ void CtImageTIF::OnLibraryMessage(bool error, const char* module, const char* te
     std::string line = error ? "libtiff error: " : "libtiff warning: ";
     if (module && *module) line += std::string(module) + ": ";
     line += text;
-    if (error) lastLibraryError_ = PlainLibtiffError(text);
+    if (error) {
+        // libtiff's own words carry its name, so front ends can tell them from our sentences.
+        const std::string plain = PlainLibtiffError(text);
+        lastLibraryError_ = plain == text ? "libtiff: " + plain : plain;
+    }
     line += "\n";
     trace_.Write(line);
 }
