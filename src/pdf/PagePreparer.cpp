@@ -27,10 +27,12 @@ public:
         // Only regular files are read: opening a pipe or a device could block the worker.
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-        const std::string ext = ImageExtensionOf(path);
-        if (ext == ".bmp") return {0};
-        if (ext == ".png") return PngIsCopied(path, *options_.trace) ? std::vector<int>{} : std::vector<int>{0};
-        if (ext != ".tif" && ext != ".tiff") return {};
+        const ImageFileFormat format = ImageFormatOf(path);
+        if (format == ImageFileFormat::Bmp) return {0};
+        if (format == ImageFileFormat::Png) {
+            return PngIsCopied(path, *options_.trace) ? std::vector<int>{} : std::vector<int>{0};
+        }
+        if (format != ImageFileFormat::Tiff) return {};
         CtImageTIF* reader = OpenTiff(path);
         std::vector<int> pages;
         for (int p = 0; reader && p < static_cast<int>(reader->pageCount); ++p) {
@@ -53,9 +55,10 @@ public:
 
     PreparedPage Prepare(const std::string& path, int page) {
         try {
-            const std::string ext = ImageExtensionOf(path);
-            if (ext == ".png") return PreparePng(path, options_);
-            if (ext == ".bmp") return PrepareBmp(path, options_);
+            // The pages of a TIFF already open need not be told apart again.
+            const ImageFileFormat format = tiff_ && tiffPath_ == path ? ImageFileFormat::Tiff : ImageFormatOf(path);
+            if (format == ImageFileFormat::Png) return PreparePng(path, options_);
+            if (format == ImageFileFormat::Bmp) return PrepareBmp(path, options_);
             CtImageTIF* reader = OpenTiff(path);
             if (!reader) return PreparedPage::Failed(tiffError_);
             return PrepareTiffPage(*reader, page, options_);

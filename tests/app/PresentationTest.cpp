@@ -61,6 +61,7 @@ TEST(ImageFileFilterTest, AddFilesShowsEveryConvertedNameInAnyCase) {
     const std::pair<const char*, bool> cases[] = {
         {"x.TIFF", true}, {"x.tiff", true}, {"scan.Tif", true}, {"photo.JPEG", true}, {"photo.jpg", true},
         {"p.PnG", true},  {"old.BMP", true}, {"notes.txt", false}, {"x.tif.gz", false}, {"tiff", false},
+        {"IMG_1.MPO", true}, {"a.Jfif", true}, {"a.jpe", true}, {"old.DIB", true}, {"cs.J2C", true}, {"x.jpf", true},
     };
     for (const auto& [name, shown] : cases) {
         EXPECT_EQ(app::ImageFileFilter::Shows(name), shown) << name;
@@ -162,6 +163,27 @@ TEST(ImageProbeTest, HeifAndJpeg2000FilesAreCountedAndHeifShown) {
     const QImage picture = app::ImageProbe::Picture(QString::fromStdString(heic), QSize(40, 40));
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(picture.width() == 40 || picture.height() == 40) << picture.width() << " x " << picture.height();
+}
+
+// The probe takes a file for what the converter takes it for: its content, else its name.
+TEST(ImageProbeTest, MisnamedFilesAreCountedAndShownAsTheirContentIs) {
+    TempDir dir;
+    TiffSpec page;
+    page.width = 40;
+    page.height = 30;
+    page.bits = 8;
+    page.data.assign(40 * 30, 0);
+    WriteTiff(dir.File("scan"), {page, page});
+    const std::string samples = TestData("samples/");
+    WriteFile(dir.File("photo.png"), ReadFile(samples + "01-photo.jpg"));
+    WriteFile(dir.File("drawing.pbm"), ReadFile(samples + "png-rgb.png"));
+    WriteFile(dir.File("notes.jpg"), "hello, not a picture");
+    const std::pair<const char*, int> cases[] = {{"scan", 2}, {"photo.png", 1}, {"drawing.pbm", 1}, {"notes.jpg", 0}};
+    for (const auto& [name, pages] : cases) {
+        const QString path = QString::fromStdString(dir.File(name));
+        EXPECT_EQ(app::ImageProbe::PageCount(path), pages) << name;
+        EXPECT_EQ(app::ImageProbe::Picture(path, QSize(50, 50)).isNull(), pages == 0) << name;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <tiffio.h>
 
+#include "platform/PrintableText.h"
 #include "platform/Trace.h"
 #include "sources/raster/LibtiffMessages.h"
 #include "sources/raster/TiffBlockReader.h"
@@ -114,8 +115,8 @@ void CtImageTIF::Close() {
 void CtImageTIF::OnLibraryMessage(bool error, const char* module, const char* text) {
     std::string line = error ? "libtiff error: " : "libtiff warning: ";
     if (module && *module) line += std::string(module) + ": ";
-    line += text;
-    if (error) lastLibraryError_ = PlainLibtiffError(text);
+    line = PrintableText(line + text);
+    if (error) lastLibraryError_ = PlainLibtiffError(PrintableText(text));
     line += "\n";
     trace_.Write(line);
 }
