@@ -70,6 +70,8 @@ TEST(ImageFileFilterTest, AddFilesShowsEveryConvertedNameInAnyCase) {
     }
     EXPECT_TRUE(app::ImageFileFilter::NameFilters().startsWith("All image files ("));
     EXPECT_TRUE(app::ImageFileFilter::NameFilters().contains(";;TIFF files ("));
+    // Files without an extension can be chosen: their content decides.
+    EXPECT_TRUE(app::ImageFileFilter::NameFilters().endsWith(";;All files (*)"));
 }
 
 TEST(RunPanelTest, TheBarCountsPagesAndTheStatusLineNamesThePage) {
