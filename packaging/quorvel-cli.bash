@@ -41,7 +41,9 @@ _quorvel_cli() {
                     --auto-orient --fit --margin --dpi --force-dpi --verify -j --jobs -f --force -q --quiet --verbose -h
                     --help --version' -- "$cur"))
             else
-                _quorvel_cli_files '*.@([tT][iI][fF]?([fF])|[jJ][pP]?([eE])[gG]|[pP][nN][gG]|[bB][mM][pP]|[pP][bBgGpPnN][mM]|[gG][iI][fF]|[wW][eE][bB][pP])'
+                # the converter's table: TIFF, JPEG (.jpe .jfif .mpo too), PNG, BMP (.dib), HEIF/AVIF,
+                # JPEG 2000 (.jp2 .jpx .jpf .j2k .j2c), PNM, GIF, WebP
+                _quorvel_cli_files '*.@([tT][iI][fF]?([fF])|[jJ][pP]?([eE])[gG]|[jJ][pP][eE]|[jJ][fF][iI][fF]|[mM][pP][oO]|[pP][nN][gG]|[bB][mM][pP]|[dD][iI][bB]|[hH][eE][iI][cCfF]|[hH][iI][fF]|[aA][vV][iI][fF]|[jJ][pP][2xXfF]|[jJ]2[kKcC]|[pP][bBgGpPnN][mM]|[gG][iI][fF]|[wW][eE][bB][pP])'
             fi ;;
     esac
     eval "$restore_extglob"

@@ -43,6 +43,8 @@ QString ImageFileFilter::NameFilters() {
     for (const ImageFormat& format : ImageFormats()) {
         filters << QString::fromStdString(format.name) + " files (" + PatternsOf(format).join(' ') + ")";
     }
+    // A file is read as its content shows, so a picture without an extension can be chosen too.
+    filters << "All files (*)";
     return filters.join(";;");
 }
 

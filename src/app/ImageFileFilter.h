@@ -10,7 +10,7 @@ namespace quorvel::app {
 
 class ImageFileFilter {
 public:
-    // "All image files (...);;TIFF files (...);;..." for a file chooser.
+    // "All image files (...);;TIFF files (...);;...;;All files (*)" for a file chooser.
     static QString NameFilters();
     // The patterns of the first entry (every image file).
     static QStringList Patterns();

@@ -20,22 +20,12 @@ namespace quorvel::app {
 
 namespace {
 
-bool IsTiff(const std::string& path) {
-    const std::string ext = ImageExtensionOf(path);
-    return ext == ".tif" || ext == ".tiff";
-}
-
 // HEIF and JPEG 2000 files have no Qt reader here: their pages are counted by the converter's
 // readers, and a HEIF file's primary image is decoded for the picture (JPEG 2000 files get none).
-bool IsHeif(const std::string& path) {
-    const std::string ext = ImageExtensionOf(path);
-    return ext == ".heic" || ext == ".heif" || ext == ".hif" || ext == ".avif";
-}
+// Which reader a file gets is the converter's own decision (by content, else by extension).
 
-bool IsJpeg2000(const std::string& path) {
-    const std::string ext = ImageExtensionOf(path);
-    return ext == ".jp2" || ext == ".j2k" || ext == ".jpx";
-}
+// A Qt reader that goes by the file's content, as the converter does, not by its name.
+void ReadByContent(QImageReader& reader) { reader.setDecideFormatFromContent(true); }
 
 int Jpeg2000PageCount(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -124,33 +114,50 @@ ImageProbe::~ImageProbe() {
 
 int ImageProbe::PageCount(const QString& path) {
     const std::string file = QFile::encodeName(path).toStdString();
-    if (IsTiff(file)) return static_cast<int>(TiffPageCount(file));
-    if (IsHeif(file)) {
-        HeifFile heif;
-        return heif.Open(file) ? static_cast<int>(heif.Images().size()) : 0;
+    switch (ImageFormatOf(file)) {
+        case ImageFileFormat::Tiff:
+            return static_cast<int>(TiffPageCount(file));
+        case ImageFileFormat::Heif: {
+            HeifFile heif;
+            return heif.Open(file) ? static_cast<int>(heif.Images().size()) : 0;
+        }
+        case ImageFileFormat::Jpeg2000:
+            return Jpeg2000PageCount(file);
+        case ImageFileFormat::Pnm:
+        case ImageFileFormat::Gif:
+        case ImageFileFormat::Webp:
+            // Files of several images or frames are counted as the converter reads them.
+            return static_cast<int>(FramePageCount(file));
+        case ImageFileFormat::Jpeg:
+        case ImageFileFormat::Png:
+        case ImageFileFormat::Bmp: {
+            QImageReader reader(path);
+            ReadByContent(reader);
+            if (!reader.canRead()) return 0;
+            // A header that the reader can tell but not read (a 12-bit or lossless JPEG) gives no
+            // page either: the size is read where the reader can tell it without decoding.
+            return reader.supportsOption(QImageIOHandler::Size) && !reader.size().isValid() ? 0 : 1;
+        }
+        case ImageFileFormat::Unknown:
+            break;
     }
-    if (IsJpeg2000(file)) return Jpeg2000PageCount(file);
-    // Files of several images or frames are counted as the converter reads them.
-    if (const std::uint32_t frames = FramePageCount(file)) return static_cast<int>(frames);
-    // A header that the reader can tell but not read (a 12-bit or lossless JPEG) gives no page
-    // either: the size is read where the reader can tell it without decoding.
-    QImageReader reader(path);
-    if (!reader.canRead()) return 0;
-    return reader.supportsOption(QImageIOHandler::Size) && !reader.size().isValid() ? 0 : 1;
+    return 0;  // no page: the converter refuses the file
 }
 
 QImage ImageProbe::Picture(const QString& path, QSize size) {
     const std::string file = QFile::encodeName(path).toStdString();
+    const ImageFileFormat format = ImageFormatOf(file);
     QImage image;
-    if (IsTiff(file)) {
+    if (format == ImageFileFormat::Tiff) {
         CtImageTIF tiff(SilentTrace());
         if (tiff.OpenFile(file)) image = SampleRaster(tiff, size);
-    } else if (IsHeif(file)) {
+    } else if (format == ImageFileFormat::Heif) {
         image = HeifPicture(file);
-    } else if (ImageExtensionOf(file) == ".webp") {
+    } else if (format == ImageFileFormat::Webp) {
         image = WebpPicture(file);
     } else {
         QImageReader reader(path);
+        ReadByContent(reader);
         reader.setAutoTransform(true);
         const QSize full = reader.size();
         // Decoders that can scale while reading (JPEG) do so.

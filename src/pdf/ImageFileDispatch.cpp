@@ -1,5 +1,6 @@
-// Routes an input file to its image source by the file name's extension (any letter case; the
-// long forms .jpeg and .tiff too) and adds the pages the source completes. The pages of TIFF,
+// Routes an input file to its image source by the format its content shows (the file name's
+// extension, in any letter case, where the content shows none) and adds the pages the source
+// completes. The pages of TIFF,
 // BMP and PNG files are prepared first (decoded and coded into memory; by the preparer's workers
 // when the run has them) and then written; the other routes write as they read.
 #include <cerrno>
@@ -10,7 +11,9 @@
 #include "pdf/PageSupplier.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPage.h"
+#include "platform/PrintableText.h"
 #include "platform/Reporter.h"
+#include "platform/Trace.h"
 
 namespace quorvel {
 
@@ -33,48 +36,61 @@ bool PdfDocument::AddPrepared(const std::string& path, PreparedPage& prepared) {
     return true;
 }
 
+void PdfDocument::WriteFileTrace() {
+    if (!fileTrace_.empty()) trace_.Write(fileTrace_);
+    fileTrace_.clear();
+}
+
 bool PdfDocument::AddImageFile(const std::string& path, std::size_t listIndex) {
     listIndex_ = listIndex;
     failureReason_.clear();
     fileFirstBookmark_ = bookmarks_.size();
     const std::int32_t before = imageCount_;
-    const std::string ext = ImageExtensionOf(path);
     bool result = false;
     // Only regular files are read: opening a pipe or a device could block the run forever.
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        Fail(std::string("cannot be read: ") + std::strerror(errno));
+    const bool found = ::stat(path.c_str(), &status) == 0;
+    const int statError = errno;
+    ImageFormatDecision decision;
+    if (found && S_ISREG(status.st_mode)) {
+        decision = DecideImageFormat(path);
+        fileTrace_ = decision.Note();
+    }
+    const ImageFileFormat format = decision.format;
+    if (!found) {
+        Fail(std::string("cannot be read: ") + std::strerror(statError));
     } else if (!S_ISREG(status.st_mode)) {
         Fail(S_ISDIR(status.st_mode) ? "it is a folder, not an image file" : "it is not a regular file");
-    } else if (ext == ".tif" || ext == ".tiff") {
+    } else if (format == ImageFileFormat::Tiff) {
         result = AddTiffFile(path);
-    } else if (ext == ".jpg" || ext == ".jpeg") {
+    } else if (format == ImageFileFormat::Jpeg) {
         AnnouncePage(0, 1);
         result = AddJpegFile(path);
-    } else if (ext == ".png" || ext == ".bmp") {
+    } else if (format == ImageFileFormat::Png || format == ImageFileFormat::Bmp) {
         AnnouncePage(0, 1);
         PreparedPage prepared;
         // A PNG whose data are copied is the writer's (a worker checks its data meanwhile).
         if (!TakePrepared(path, 0, prepared)) {
-            prepared = ext == ".png" ? PreparePng(path, Options()) : PrepareBmp(path, Options());
+            prepared = format == ImageFileFormat::Png ? PreparePng(path, Options()) : PrepareBmp(path, Options());
         }
         result = AddPrepared(path, prepared);
-    } else if (ext == ".heic" || ext == ".heif" || ext == ".hif" || ext == ".avif") {
+    } else if (format == ImageFileFormat::Heif) {
         result = AddHeifFile(path);
-    } else if (ext == ".jp2" || ext == ".j2k" || ext == ".jpx") {
+    } else if (format == ImageFileFormat::Jpeg2000) {
         AnnouncePage(0, 1);
         result = TryAddPage(path, [&](PdfPage& page) { return page.AddJpeg2000(path); });
-    } else if (ext == ".pbm" || ext == ".pgm" || ext == ".ppm" || ext == ".pnm") {
+    } else if (format == ImageFileFormat::Pnm) {
         result = AddPnmFile(path);
-    } else if (ext == ".gif") {
+    } else if (format == ImageFileFormat::Gif) {
         result = AddGifFile(path);
-    } else if (ext == ".webp") {
+    } else if (format == ImageFileFormat::Webp) {
         result = AddWebpFile(path);
-    } else if (ext.empty()) {
-        Fail("the file name has no extension");
+    } else if (const std::string ext = ImageExtensionOf(path); ext.empty()) {
+        Fail("the file name has no extension, and its content is not an image format that is read");
     } else {
-        Fail("unsupported file type \"" + ext + "\"");
+        Fail("unsupported file type \"" + PrintableText(ext) + "\"");
     }
+    WriteFileTrace();  // when no page was announced
     if (imageCount_ == before) {
         reporter_.FileWithoutPage(path, failureReason_.empty() ? "it contains no image" : failureReason_);
     }

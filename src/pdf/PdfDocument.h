@@ -111,6 +111,7 @@ public:
     bool StopRequested() const { return stopFlag != nullptr && stopFlag->load(); }
     void AnnouncePage(int pageIndex, int pageCount) {
         if (onPage) onPage(pageIndex, pageCount);
+        WriteFileTrace();
     }
 
     // Records why the current page or file gives no page; returns false for `return Fail(...)`.
@@ -185,6 +186,10 @@ private:
     std::vector<BookmarkEntry> bookmarks_;
     std::size_t fileFirstBookmark_ = 0;  // bookmarks before the file being added
     std::size_t listIndex_ = 0;          // the list place of the file being added
+    // A trace about the whole file (how its format was decided), written once its first page is
+    // announced, so that a front end names the file it belongs to.
+    std::string fileTrace_;
+    void WriteFileTrace();
     std::int32_t objectCounter_ = 0;
     std::unique_ptr<PdfOutputStream> stream_;
     std::FILE* file_ = nullptr;

@@ -33,11 +33,11 @@ public:
         // Only regular files are read: opening a pipe or a device could block the worker.
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-        const std::string ext = ImageExtensionOf(path);
-        if (ext == ".jpg" || ext == ".jpeg") return {{0, true}};
-        if (ext == ".bmp") return {{0, false}};
-        if (ext == ".png") return {{0, PngIsCopied(path, *options_.trace)}};
-        if (ext != ".tif" && ext != ".tiff") return {};
+        const ImageFileFormat format = ImageFormatOf(path);
+        if (format == ImageFileFormat::Jpeg) return {{0, true}};
+        if (format == ImageFileFormat::Bmp) return {{0, false}};
+        if (format == ImageFileFormat::Png) return {{0, PngIsCopied(path, *options_.trace)}};
+        if (format != ImageFileFormat::Tiff) return {};
         CtImageTIF* reader = OpenTiff(path);
         std::vector<PageWork> pages;
         for (int p = 0; reader && p < static_cast<int>(reader->pageCount); ++p) {
@@ -54,9 +54,9 @@ public:
     // the document checks the data itself.
     CopyVerdict Check(const std::string& path, int) {
         try {
-            const std::string ext = ImageExtensionOf(path);
-            if (ext == ".jpg" || ext == ".jpeg") return CheckCopiedJpeg(path);
-            if (ext == ".png") return CheckCopiedPng(path, *options_.trace);
+            const ImageFileFormat format = ImageFormatOf(path);
+            if (format == ImageFileFormat::Jpeg) return CheckCopiedJpeg(path);
+            if (format == ImageFileFormat::Png) return CheckCopiedPng(path, *options_.trace);
         } catch (const std::exception&) {
         }
         return CopyVerdict{};
@@ -75,9 +75,10 @@ public:
 
     PreparedPage Prepare(const std::string& path, int page) {
         try {
-            const std::string ext = ImageExtensionOf(path);
-            if (ext == ".png") return PreparePng(path, options_);
-            if (ext == ".bmp") return PrepareBmp(path, options_);
+            // The pages of a TIFF already open need not be told apart again.
+            const ImageFileFormat format = tiff_ && tiffPath_ == path ? ImageFileFormat::Tiff : ImageFormatOf(path);
+            if (format == ImageFileFormat::Png) return PreparePng(path, options_);
+            if (format == ImageFileFormat::Bmp) return PrepareBmp(path, options_);
             CtImageTIF* reader = OpenTiff(path);
             if (!reader) return PreparedPage::Failed(tiffError_);
             return PrepareTiffPage(*reader, page, options_);

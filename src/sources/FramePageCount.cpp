@@ -41,13 +41,13 @@ std::uint32_t WebpFrames(const std::vector<std::uint8_t>& data) {
 }  // namespace
 
 std::uint32_t FramePageCount(const std::string& path) {
-    const std::string ext = ImageExtensionOf(path);
-    if (ext == ".pbm" || ext == ".pgm" || ext == ".ppm" || ext == ".pnm") return PnmImages(path);
-    if (ext != ".gif" && ext != ".webp") return 0;
+    const ImageFileFormat format = ImageFormatOf(path);
+    if (format == ImageFileFormat::Pnm) return PnmImages(path);
+    if (format != ImageFileFormat::Gif && format != ImageFileFormat::Webp) return 0;
     std::vector<std::uint8_t> data;
     std::string reason;
     if (!ReadWholeFile(path, data, reason)) return 0;
-    if (ext == ".webp") return WebpFrames(data);
+    if (format == ImageFileFormat::Webp) return WebpFrames(data);
     GifReader reader(std::move(data));
     return reader.Survey() ? static_cast<std::uint32_t>(reader.FrameCount()) : 0;
 }

@@ -9,6 +9,7 @@
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfFormat.h"
 #include "pdf/PdfPage.h"
+#include "platform/PrintableText.h"
 #include "platform/Trace.h"
 #include "sources/ExifOrientation.h"
 #include "sources/JpegErrors.h"
@@ -84,7 +85,7 @@ bool DecodeJpeg(std::FILE* file, std::string& error) {
         return false;
     }
     const bool ok = DecodeWithLibjpeg(file, message);
-    if (!ok) error = message;
+    if (!ok) error = PrintableText(message);
     return ok;
 }
 
@@ -110,7 +111,7 @@ bool ReadJpegHeader(std::FILE* file, JpegHeader& header, std::string& error) {
             break;
         }
         default:
-            error = std::string("a damaged JPEG file (libjpeg: ") + message + ")";
+            error = "a damaged JPEG file (libjpeg: " + PrintableText(message) + ")";
             break;
     }
     return false;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/PrintableText.h"
+
 namespace quorvel {
 
 namespace {
@@ -67,14 +69,15 @@ bool Walk(std::int64_t fileSize, const ReadHead& readHead, const std::function<b
         PngChunk chunk;
         chunk.length = BigEndian32(head);
         std::memcpy(chunk.type, head + 4, 4);
+        const std::string shownType = PrintableText(std::string_view(chunk.type, 4));  // any bytes at all
         chunk.dataOffset = position + 8;
         if (chunk.length > kMaxChunkLength) {
-            error = std::string("the PNG file is damaged (chunk \"") + chunk.type + "\" has an impossible length)";
+            error = "the PNG file is damaged (chunk \"" + shownType + "\" has an impossible length)";
             return false;
         }
         const std::int64_t next = chunk.dataOffset + static_cast<std::int64_t>(chunk.length) + 4;  // data + CRC
         if (next > fileSize) {
-            error = std::string("the PNG file is truncated (chunk \"") + chunk.type + "\" runs past the end of the file)";
+            error = "the PNG file is truncated (chunk \"" + shownType + "\" runs past the end of the file)";
             return false;
         }
         if (!visit(chunk)) return false;

@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "platform/PrintableText.h"
 #include "platform/Trace.h"
 
 namespace quorvel {
@@ -10,9 +11,8 @@ namespace quorvel {
 namespace {
 
 void Record(PngReader::Context& context, const char* kind, png_const_charp message) {
-    const char* text = message ? message : "unknown error";
     context.trace->Write(kind);
-    context.trace->Write(text);
+    context.trace->Write(PrintableText(message ? message : "unknown error"));
     context.trace->Write("\n");
 }
 
@@ -20,7 +20,8 @@ void Record(PngReader::Context& context, const char* kind, png_const_charp messa
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
     auto* context = static_cast<PngReader::Context*>(png_get_error_ptr(png));
     if (context) {
-        std::snprintf(context->message, sizeof context->message, "%s", message ? message : "unknown error");
+        std::snprintf(context->message, sizeof context->message, "%s",
+                      PrintableText(message ? message : "unknown error").c_str());
         Record(*context, "libpng error: ", message);
     }
     png_longjmp(png, 1);

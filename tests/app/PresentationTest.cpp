@@ -69,6 +69,7 @@ TEST(ImageFileFilterTest, AddFilesShowsEveryConvertedNameInAnyCase) {
     const std::pair<const char*, bool> cases[] = {
         {"x.TIFF", true}, {"x.tiff", true}, {"scan.Tif", true}, {"photo.JPEG", true}, {"photo.jpg", true},
         {"p.PnG", true},  {"old.BMP", true}, {"notes.txt", false}, {"x.tif.gz", false}, {"tiff", false},
+        {"IMG_1.MPO", true}, {"a.Jfif", true}, {"a.jpe", true}, {"old.DIB", true}, {"cs.J2C", true}, {"x.jpf", true},
     };
     for (const auto& [name, shown] : cases) {
         EXPECT_EQ(app::ImageFileFilter::Shows(name), shown) << name;
@@ -77,6 +78,8 @@ TEST(ImageFileFilterTest, AddFilesShowsEveryConvertedNameInAnyCase) {
     }
     EXPECT_TRUE(app::ImageFileFilter::NameFilters().startsWith("All image files ("));
     EXPECT_TRUE(app::ImageFileFilter::NameFilters().contains(";;TIFF files ("));
+    // Files without an extension can be chosen: their content decides.
+    EXPECT_TRUE(app::ImageFileFilter::NameFilters().endsWith(";;All files (*)"));
 }
 
 TEST(RunPanelTest, TheBarCountsPagesAndTheStatusLineNamesThePage) {
@@ -259,6 +262,27 @@ TEST(PreviewPaneTest, TheCaptionFitsThePaneAndNoPreviewSaysWhy) {
     pane.ShowFile(jp2, 1);
     ASSERT_TRUE(WaitUntil([&] { return pane.PictureText().startsWith("No preview"); }));
     EXPECT_EQ(pane.PictureText(), "No preview: JPEG 2000 pictures are not drawn here. The file is converted all the same.");
+}
+
+// The probe takes a file for what the converter takes it for: its content, else its name.
+TEST(ImageProbeTest, MisnamedFilesAreCountedAndShownAsTheirContentIs) {
+    TempDir dir;
+    TiffSpec page;
+    page.width = 40;
+    page.height = 30;
+    page.bits = 8;
+    page.data.assign(40 * 30, 0);
+    WriteTiff(dir.File("scan"), {page, page});
+    const std::string samples = TestData("samples/");
+    WriteFile(dir.File("photo.png"), ReadFile(samples + "01-photo.jpg"));
+    WriteFile(dir.File("drawing.pbm"), ReadFile(samples + "png-rgb.png"));
+    WriteFile(dir.File("notes.jpg"), "hello, not a picture");
+    const std::pair<const char*, int> cases[] = {{"scan", 2}, {"photo.png", 1}, {"drawing.pbm", 1}, {"notes.jpg", 0}};
+    for (const auto& [name, pages] : cases) {
+        const QString path = QString::fromStdString(dir.File(name));
+        EXPECT_EQ(app::ImageProbe::PageCount(path), pages) << name;
+        EXPECT_EQ(app::ImageProbe::Picture(path, QSize(50, 50)).isNull(), pages == 0) << name;
+    }
 }
 
 }  // namespace

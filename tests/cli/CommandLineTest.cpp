@@ -360,7 +360,10 @@ TEST(CommandLine, IgnoreOrientationGivesThePhotoAsStored) {
 }
 
 TEST(CommandLine, ImageExtensionsInAnyCase) {
-    for (const char* yes : {"a.tif", "a.TIFF", "a.Jpg", "a.jpeg", "a.PNG", "a.bMp", "a.PBM", "a.gif", "a.WebP"}) EXPECT_TRUE(HasImageExtension(yes)) << yes;
+    for (const char* yes : {"a.tif", "a.TIFF", "a.Jpg", "a.jpeg", "a.PNG", "a.bMp", "a.PBM", "a.gif", "a.WebP", "a.jfif",
+                            "a.JPE", "a.mpo", "a.dib", "a.j2c", "a.jpf"}) {
+        EXPECT_TRUE(HasImageExtension(yes)) << yes;
+    }
     for (const char* no : {"a.txt", "a", "tif", "a.tif.bak", "dir.jpg/file"}) EXPECT_FALSE(HasImageExtension(no)) << no;
 }
 

@@ -8,7 +8,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir "my scans" out
-touch a.TIF b.jpeg c.txt d.Png e.pdf f.bmp.txt "my scans/x.bmp" "my scans/y.PGM" "my scans/z.Gif" "my scans/w.webp" "my scans/v.pdm"
+touch a.TIF b.jpeg c.txt d.Png e.pdf f.bmp.txt "my scans/x.bmp" "my scans/y.PGM" "my scans/z.Gif" "my scans/w.webp" "my scans/v.pdm" \
+  "my scans/p.MPO" "my scans/q.jpe" "my scans/r.dib" "my scans/s.JFIF" "my scans/t.j2c" "my scans/u.HEIC" \
+  "my scans/v2.jpf" "my scans/v3.Jp2" "my scans/v4.avif" "my scans/v5.hif" "my scans/v6.jpc"
 failures=0
 # Completes the words given (the last one is the word being typed); prints the candidates sorted.
 complete_words() {
@@ -28,7 +30,7 @@ expect() {
   fi
 }
 expect 'a.TIF|b.jpeg|d.Png|my scans|out' quorvel-cli ''
-expect 'my scans/w.webp|my scans/x.bmp|my scans/y.PGM|my scans/z.Gif' quorvel-cli 'my scans/'
+expect 'my scans/p.MPO|my scans/q.jpe|my scans/r.dib|my scans/s.JFIF|my scans/t.j2c|my scans/u.HEIC|my scans/v2.jpf|my scans/v3.Jp2|my scans/v4.avif|my scans/v5.hif|my scans/w.webp|my scans/x.bmp|my scans/y.PGM|my scans/z.Gif' quorvel-cli 'my scans/'
 expect '--bookmarks' quorvel-cli --book
 expect '--output|--output-dir' quorvel-cli -q -o 'x.pdf' --o
 expect 'name|none' quorvel-cli --bookmarks n

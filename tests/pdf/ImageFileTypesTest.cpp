@@ -19,6 +19,8 @@ TEST(ImageFileTypesTest, NamesAreJudgedByTheLastExtensionInAnyCase) {
         {"IMG_0001.HEIC", true},      {"clip.avif", true},    {"scan.J2K", true},   {"map.jpx", true},
         {"scan.PBM", true},         {"g.pgm", true},          {"c.Ppm", true},      {"any.PNM", true},
         {"anim.GIF", true},         {"web.WebP", true},       {"x.webp.txt", false},
+        {"IMG_1.JFIF", true},       {"a.jpe", true},          {"IMG_2.MPO", true},  {"old.Dib", true},
+        {"cs.j2c", true},           {"x.JPF", true},          {"x.jpc", false},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(IsImageFileName(name), expected) << name;
 }

@@ -204,7 +204,8 @@ TEST(JpegSource, ExtensionsInAnyCaseAndTheLongFormAreAccepted) {
         test::WriteTestJpeg(dir.File(name), test::JpegSpec{});
         inputs.push_back(dir.File(name));
     }
-    test::WriteTestJpeg(dir.File("f.jpq"), test::JpegSpec{});
+    // A JPEG of another name is read as a JPEG too (its content decides); a text is refused by name.
+    test::WriteFile(dir.File("f.jpq"), "hello, not a picture");
     inputs.push_back(dir.File("f.jpq"));
     RecordingReporter reporter;
     Convert(dir, inputs, reporter);

@@ -15,7 +15,6 @@
 #include "platform/Trace.h"
 #include "sources/PngFixtures.h"
 #include "support/ConvertSupport.h"
-#include "support/JpegFixtures.h"
 #include "support/TestSupport.h"
 
 namespace quorvel {
@@ -500,16 +499,13 @@ TEST(PngSource, BadPngsGiveNoPageAndLeaveNothingBehind) {
     std::vector<test::PngChunkData> noIend = test::SplitPngChunks(test::EncodePng(rgb));
     noIend.pop_back();
 
-    test::TempDir fixtures;
-    test::JpegSpec jpegSpec;
-    const std::string jpeg = test::WriteTestJpeg(fixtures.File("photo.jpg"), jpegSpec);
-
     struct Case {
         const char* name;
         std::string bytes;
         const char* reason;
     } cases[] = {
-        {"a JPEG named .png", jpeg, "not a PNG file (wrong signature)"},
+        // (a file of another format named .png is read as what it is)
+        {"a text named .png", "hello, not a picture", "not a PNG file (wrong signature)"},
         {"an empty file", "", "not a PNG file (wrong signature)"},
         {"a bad IHDR CRC", badIhdrCrc, "not a readable PNG file (libpng: IHDR: CRC error)"},
         {"a palette image without PLTE", test::JoinPngChunks(noPlte), "not a readable PNG file (libpng:"},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/PrintableText.h"
 #include "sources/heif/HeifLibrary.h"
 
 namespace quorvel {
@@ -10,7 +11,7 @@ namespace quorvel {
 namespace {
 
 std::string Reason(const heif_error& error) {
-    std::string text = error.message != nullptr ? error.message : "";
+    std::string text = error.message != nullptr ? PrintableText(error.message) : "";
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text.empty() ? "unknown error" : text;
 }

@@ -5,6 +5,8 @@
 
 #include <openjpeg.h>
 
+#include "platform/PrintableText.h"
+
 namespace quorvel {
 
 namespace {
@@ -13,7 +15,7 @@ namespace {
 void KeepError(const char* message, void* data) {
     auto* text = static_cast<std::string*>(data);
     if (!text->empty() || message == nullptr) return;
-    *text = message;
+    *text = PrintableText(message);
     while (!text->empty() && (text->back() == '\n' || text->back() == ' ')) text->pop_back();
 }
 void Ignore(const char*, void*) {}

@@ -12,6 +12,7 @@
 
 #include <tiffio.h>
 
+#include "platform/PrintableText.h"
 #include "platform/Trace.h"
 #include "sources/raster/LibtiffMessages.h"
 #include "sources/raster/TiffBlockReader.h"
@@ -114,11 +115,12 @@ void CtImageTIF::Close() {
 void CtImageTIF::OnLibraryMessage(bool error, const char* module, const char* text) {
     std::string line = error ? "libtiff error: " : "libtiff warning: ";
     if (module && *module) line += std::string(module) + ": ";
-    line += text;
+    line = PrintableText(line + text);
     if (error) {
         // libtiff's own words carry its name, so front ends can tell them from our sentences.
-        const std::string plain = PlainLibtiffError(text);
-        lastLibraryError_ = plain == text ? "libtiff: " + plain : plain;
+        const std::string printable = PrintableText(text);
+        const std::string plain = PlainLibtiffError(printable);
+        lastLibraryError_ = plain == printable ? "libtiff: " + plain : plain;
     }
     line += "\n";
     trace_.Write(line);
