@@ -14,12 +14,17 @@ packages+=(libheif-dev)
 packages+=(libgif-dev libwebp-dev)
 # JPEG 2000 (headers read and code streams checked before they are copied).
 packages+=(libopenjp2-7-dev)
+# Archival PDF/A documents embed ICC profiles read at run time: sRGB from icc-profiles-free, the
+# CMYK profile for CMYK images without one of their own from libgs-common.
+packages+=(icc-profiles-free libgs-common)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(qpdf poppler-utils mupdf-tools jbig2dec libtiff-tools parallel appstream)
   # JPEG 2000 test files and openjpeg's own decode of them; HEIC/AVIF fuzzing seeds.
   packages+=(libopenjp2-tools libheif-examples)
   # WebP animations for the tests (img2webp).
   packages+=(webp)
+  # Archival documents are read by Ghostscript in the tests.
+  packages+=(ghostscript)
 fi
 
 missing=()

@@ -17,6 +17,7 @@
 #include "sources/jbig2/Jbig2Route.h"
 #include "sources/raster/CtImageTIF.h"
 #include "sources/raster/RasterEncoders.h"
+#include "sources/raster/TiffArchivalCmyk.h"
 #include "sources/raster/TiffPassThrough.h"
 
 namespace quorvel {
@@ -32,6 +33,8 @@ bool DarkIsBitZero(const CtImageTIF& image) {
 
 // A page that is not copied: decoded, then coded by its depth.
 PreparedPage DecodeTiffPage(CtImageTIF& image, int pageIndex, const PageOptions& options) {
+    // Archival documents keep plain CMYK pages in CMYK, with the file's colour profile.
+    if (options.pdfa && TiffArchivalCmyk::Applies(image, pageIndex)) return TiffArchivalCmyk::Prepare(image, pageIndex, options);
     if (!image.DecodePage(pageIndex)) return PreparedPage::Failed(image.LastError());
 
     Trace& trace = *options.trace;
