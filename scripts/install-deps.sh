@@ -17,6 +17,8 @@ packages+=(libopenjp2-7-dev)
 # Archival PDF/A documents embed ICC profiles read at run time: sRGB from icc-profiles-free, the
 # CMYK profile for CMYK images without one of their own from libgs-common.
 packages+=(icc-profiles-free libgs-common)
+# The Python module (pybind11 headers and CMake package; Debian's Python headers).
+packages+=(pybind11-dev python3-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(qpdf poppler-utils mupdf-tools jbig2dec libtiff-tools parallel appstream)
   # JPEG 2000 test files and openjpeg's own decode of them; HEIC/AVIF fuzzing seeds.
@@ -25,6 +27,10 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(webp)
   # Archival documents are read by Ghostscript in the tests.
   packages+=(ghostscript)
+  # CPack's dpkg-shlibdeps step (Packaging.DebianPackage and scripts/build-deb.sh) needs `file`.
+  packages+=(file)
+  # The Python module's tests, and the Dask recipe they run (two local workers).
+  packages+=(python3-pytest python3-dask python3-distributed)
 fi
 
 missing=()

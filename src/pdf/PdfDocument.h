@@ -34,7 +34,7 @@
 
 namespace quorvel {
 
-class PagePreparer;
+class PageSupplier;
 class PdfPage;
 class Reporter;
 class Trace;
@@ -79,7 +79,7 @@ public:
 
     // Workers that prepare pages ahead (a one-PDF run with several threads); null: every page is
     // prepared right before it is written. The document is the same either way.
-    PagePreparer* preparer = nullptr;
+    PageSupplier* preparer = nullptr;
 
     // Adds every page of one input file; the route is chosen by the file name's extension.
     // True when the file gave at least one page, or (multi-page files) when it could be opened.

@@ -19,6 +19,7 @@
 #include "sources/raster/RasterEncoders.h"
 #include "sources/raster/TiffArchivalCmyk.h"
 #include "sources/raster/TiffPassThrough.h"
+#include "sources/raster/TiffSource.h"
 
 namespace quorvel {
 
