@@ -19,7 +19,8 @@
 # (bench/inflate-floor.cpp) divided by the cores (section copy). Then the start-up of a one-file
 # run against cat and img2pdf (section startup), and what the checks of copied data cost in
 # instructions on one core and on two, which no other load on the machine changes (section
-# checks; needs valgrind).
+# checks; needs valgrind). Section pdfa times --pdfa against the normal
+# mode per group.
 #
 # Debian's ImageMagick forbids writing PDF by policy and caps its pixel cache at 1 GiB of disk;
 # convert runs in a private mount namespace where a bench policy (PDF allowed, larger caches) is
@@ -472,6 +473,41 @@ if wanted scale; then
   fi
 fi
 
+# --- Archival PDF/A against the normal mode -------------------------------------------------------
+# --pdfa adds document-level objects (XMP, the sRGB profile written once, a CMYK profile only for
+# CMYK images) and changes no page's coding, so it should cost next to nothing: at most 1.05x the
+# normal mode's time on every group. The two modes alternate, run by run.
+pdfa=()
+pdfa_targets=()
+if wanted pdfa; then
+  echo "  archival PDF/A against the normal mode ..." >&2
+  for spec in "JPEG:jpeg" "PNG RGB:png-rgb" "PNG palette:png-palette" "PNG RGBA:png-rgba" "BMP 24-bit:bmp" \
+              "TIFF bilevel:tiff-bilevel" "TIFF Group 4:tiff-g4" "TIFF gray LZW:tiff-gray" "TIFF RGB LZW:tiff-rgb" \
+              "TIFF JPEG:tiff-jpeg"; do
+    name="${spec%%:*}" folder="$corpus/${spec#*:}"
+    [[ -d "$folder" ]] || continue
+    files=("$folder"/*)
+    cat "${files[@]}" >/dev/null
+    normal_walls=() pdfa_walls=()
+    for ((i = 0; i < runs; i++)); do
+      for mode in normal pdfa; do
+        flag=""; [[ $mode == pdfa ]] && flag="--pdfa"
+        measure "$mode" "$out/pdfa-$mode.pdf" "$cli" -q -f $flag -o "$out/pdfa-$mode.pdf" "${files[@]}"
+        [[ $mode == normal ]] && normal_walls+=("$m_wall") || pdfa_walls+=("$m_wall")
+      done
+    done
+    wn=$(printf '%s\n' "${normal_walls[@]}" | median)
+    wp=$(printf '%s\n' "${pdfa_walls[@]}" | median)
+    extra=$(( $(stat -c %s "$out/pdfa-pdfa.pdf") - $(stat -c %s "$out/pdfa-normal.pdf") ))
+    ratio=$(awk -v a="$wp" -v b="$wn" 'BEGIN { printf "%.3f", a / b }')
+    line="| $name | $wn | $wp | ${ratio}× | $extra |"
+    pdfa+=("$line")
+    echo "    $line" >&2
+    pdfa_targets+=("| $name: --pdfa at most 1.05× the normal mode | ${ratio}× | $(awk -v r="$ratio" 'BEGIN { print (r <= 1.05) ? "met" : "**missed**" }') |")
+  done
+  rm -f "$out"/pdfa-*.pdf
+fi
+
 # --- Report --------------------------------------------------------------------------------------
 echo
 echo "Quorvel benchmark — $(date -u +%Y-%m-%d), $(nproc) cores, $runs runs each (medians), corpus ${quick:+quick }$corpus"
@@ -511,6 +547,18 @@ if [[ ${#checkrows[@]} -gt 0 ]]; then
   echo "| Group | -j 1 total | -j 2 total | -j 2 writer | -j 2 workers |"
   echo "|---|---:|---:|---:|---:|"
   printf '%s\n' "${checkrows[@]}"
+fi
+if [[ ${#pdfa[@]} -gt 0 ]]; then
+  echo
+  echo "Archival PDF/A (--pdfa) against the normal mode, one PDF per group, runs alternating:"
+  echo
+  echo "| Group | Normal wall s | --pdfa wall s | Ratio | Bytes added |"
+  echo "|---|---:|---:|---:|---:|"
+  printf '%s\n' "${pdfa[@]}"
+  echo
+  echo "| Target | Measured | |"
+  echo "|---|---:|---|"
+  printf '%s\n' "${pdfa_targets[@]}"
 fi
 if [[ ${#parallel[@]} -gt 0 ]]; then
   echo

@@ -152,6 +152,12 @@ void CQuorvelDlg::CreateControls() {
     information->addRow(label("subjectLabel", "Subject"), subjectEdit_);
     information->addRow(label("authorLabel", "Author"), authorEdit_);
     information->addRow(label("creatorLabel", "Creator"), creatorEdit_);
+    // Archival files are a matter of the document's description and keeping, not of its pages.
+    pdfaCheck_ = new QCheckBox("Archival PDF (PDF/A-2)", this);
+    pdfaCheck_->setObjectName("pdfaCheck");
+    pdfaCheck_->setToolTip("PDF/A-2 files for long-term keeping: metadata, colour profiles and a file identifier "
+                           "embedded; the image data stay as they are.");
+    information->addRow(pdfaCheck_);
 
     auto* optionsGroup = new QGroupBox("Options", this);
     optionsGroup->setObjectName("optionsGroup");
@@ -251,6 +257,7 @@ void CQuorvelDlg::CreateControls() {
     QWidget* tabOrder[] = {fileList_,         addFilesButton_,  addFolderButton_, removeButton_,     clearButton_,
                            orderButtons_[0],  orderButtons_[1], orderButtons_[2], orderButtons_[3],  orderButtons_[4],
                            orderButtons_[5],  titleEdit_,       subjectEdit_,     authorEdit_,       creatorEdit_,
+                           pdfaCheck_,
                            onePdfRadio_,      bookmarksCombo_,  pdfPerImageRadio_, outputFolderEdit_, browseButton_,
                            jbig2Check_,       pageLayoutBox_->PageSizeCombo(), pageLayoutBox_->AutoOrientCheck(),
                            pageLayoutBox_->FitCombo(), pageLayoutBox_->MarginSpin(), uprightCheck_, helpButton_,     runPanel_->CancelButton(), buildButton_};
@@ -357,6 +364,7 @@ void CQuorvelDlg::UpdateData(bool fromControls) {
         outputFolder_ = outputFolderEdit_->text();
         outputMode_ = outputModeGroup_->checkedId();
         useJbig2_ = jbig2Check_->isChecked() ? 1 : 0;
+        pdfa_ = pdfaCheck_->isChecked() ? 1 : 0;
         ignoreOrientation_ = uprightCheck_->isChecked() ? 0 : 1;
         pageLayout_ = pageLayoutBox_->Values();
         return;
@@ -376,6 +384,7 @@ void CQuorvelDlg::UpdateData(bool fromControls) {
         outputModeGroup_->setExclusive(true);
     }
     jbig2Check_->setChecked(useJbig2_ != 0);
+    pdfaCheck_->setChecked(pdfa_ != 0);
     uprightCheck_->setChecked(ignoreOrientation_ == 0);
     pageLayoutBox_->SetValues(pageLayout_);
     UpdateModeControls();
@@ -406,6 +415,7 @@ SettingsValues CQuorvelDlg::CurrentValues() const {
     values.pageMargin = pageLayout_.margin;
     values.pageAutoOrient = pageLayout_.autoOrient;
     values.ignoreOrientation = ignoreOrientation_;
+    values.pdfa = pdfa_;
     return values;
 }
 
@@ -420,6 +430,7 @@ void CQuorvelDlg::LoadSettings() {
     outputFolder_ = values.path;
     pageLayout_ = {values.pageSize, values.pageFit, values.pageMargin, values.pageAutoOrient};
     ignoreOrientation_ = values.ignoreOrientation;
+    pdfa_ = values.pdfa;
 }
 
 void CQuorvelDlg::SaveSettings() {
@@ -506,6 +517,7 @@ void CQuorvelDlg::OnBuildPdf() {
     options.keepExistingOutputs = keepExisting;
     options.useJbig2 = useJbig2_ != 0;
     options.ignoreOrientation = ignoreOrientation_ != 0;
+    options.pdfa = pdfa_ != 0;
     options.bookmarkMode = bookmarkMode_ > 0 ? static_cast<BookmarkMode>(bookmarkMode_) : BookmarkMode::None;
     options.title = title_.toStdString();
     options.subject = subject_.toStdString();

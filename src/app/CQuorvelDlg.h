@@ -146,6 +146,7 @@ private:
     QRadioButton* pdfPerImageRadio_ = nullptr;
     QButtonGroup* outputModeGroup_ = nullptr;
     QCheckBox* jbig2Check_ = nullptr;
+    QCheckBox* pdfaCheck_ = nullptr;
     QCheckBox* uprightCheck_ = nullptr;
     QLabel* saveToLabel_ = nullptr;
     QLineEdit* outputFolderEdit_ = nullptr;
@@ -170,6 +171,7 @@ private:
     QString outputPath_;  // the single PDF chosen last; not stored
     int useJbig2_ = 0;
     int ignoreOrientation_ = 0;
+    int pdfa_ = 0;
     QString outputFolder_;
     int bookmarkMode_ = 0;
     PageLayoutValues pageLayout_;

@@ -57,6 +57,8 @@ constexpr const char* kUsage =
     "      --jbig2             bilevel images as JBIG2 instead of CCITT Group 4\n"
     "      --verify            decode every JPEG in full before copying it, and refuse one whose\n"
     "                          data are corrupt (slower; its markers are always checked)\n"
+    "      --pdfa              archival PDF/A-2 files (level B, U with a text layer): XMP metadata,\n"
+    "                          sRGB output intent, CMYK images with ICC profiles\n"
     "      --ignore-orientation  show pictures as stored, not turned upright by the orientation\n"
     "                          their file gives (EXIF in JPEG, eXIf in PNG)\n"
     "  -j, --jobs N            use N processors (default: all of them): one PDF has N pages\n"
@@ -338,6 +340,8 @@ int RunCommandLine(int argc, char** argv) {
             options.useJbig2 = true;
         } else if (arg == "--verify") {
             options.verifyJpeg = true;
+        } else if (arg == "--pdfa") {
+            options.pdfa = true;
         } else if (arg == "--ignore-orientation") {
             options.ignoreOrientation = true;
         } else if (arg == "-j" || arg == "--jobs") {

@@ -28,6 +28,7 @@ void CopyDocumentOptions(const ConversionOptions& options, PdfDocument& document
     document.pageLayout = options.pageLayout;
     document.verifyJpeg = options.verifyJpeg;
     document.ignoreOrientation = options.ignoreOrientation;
+    document.pdfa = options.pdfa;
 }
 
 std::string SameFileMessage(const std::string& output, const std::string& input) {

@@ -20,6 +20,7 @@ struct ConversionOptions {
     bool useJbig2 = false;     // bilevel pages as JBIG2 instead of CCITT Group 4
     bool verifyJpeg = false;   // decode each JPEG in full before copying it (PdfDocument::verifyJpeg)
     bool ignoreOrientation = false;  // stored pixels as they are (PdfDocument::ignoreOrientation)
+    bool pdfa = false;         // archival PDF/A-2 documents (PdfDocument::pdfa)
     BookmarkMode bookmarkMode = BookmarkMode::None;  // OnePdf only
     std::string title;
     std::string subject;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "pdf/IccProfiles.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfFormat.h"
 #include "pdf/PdfPage.h"
@@ -14,6 +15,7 @@
 #include "sources/ExifOrientation.h"
 #include "sources/JpegErrors.h"
 #include "sources/CopiedDataChecks.h"
+#include "sources/JpegIccProfile.h"
 #include "sources/JpegMarkerWalk.h"
 
 #include <jerror.h>
@@ -205,7 +207,9 @@ void EndJpegImage(PdfDocument& document, std::int32_t length, std::int64_t count
     out.Write("\r\nendstream\rendobj\r");
     out.Flush();
     document.RecordOffset(length);
-    out.Write(Format("%ld 0 obj %lld endobj\r", static_cast<long>(length), static_cast<long long>(count)));
+    // Archival documents put the number on a line of its own, between obj and endobj lines.
+    out.Write(Format(document.PdfA() ? "%ld 0 obj\n%lld\nendobj\n" : "%ld 0 obj %lld endobj\r", static_cast<long>(length),
+                     static_cast<long long>(count)));
 }
 
 bool PdfPage::AddJpeg(std::FILE* file, const JpegHeader& header, const CheckAhead& ahead) {
@@ -215,6 +219,20 @@ bool PdfPage::AddJpeg(std::FILE* file, const JpegHeader& header, const CheckAhea
     if (!colorSpace) {
         document.GetTrace().Write("unknown jpeg color space\n");
         return Fail(Format("unsupported JPEG colour space (%d components)", header.components));
+    }
+    // An archival document gives CMYK data the file's own profile, or the package's CMYK profile.
+    std::vector<std::uint8_t> ownProfile;
+    std::int32_t profileObject = 0;
+    std::string archivalSpace;
+    if (document.PdfA() && header.components == 4) {
+        ownProfile = ReadJpegIccProfile(file);
+        if (!ownProfile.empty() && IccProfiles::Check(ownProfile) != "CMYK") {
+            document.GetTrace().Write("the JPEG's ICC profile is not a CMYK profile: the default CMYK profile is used\n");
+            ownProfile.clear();
+        }
+        profileObject = ownProfile.empty() ? document.DefaultCmykProfile() : document.NextObjectNumber();
+        archivalSpace = Format("[/ICCBased %ld 0 R]\r/Decode [1 0 1 0 1 0 1 0]\n", static_cast<long>(profileObject));
+        colorSpace = archivalSpace.c_str();
     }
     const std::int32_t length = BeginJpegImage(*this, header.width, header.height, colorSpace, {});
 
@@ -252,6 +270,7 @@ bool PdfPage::AddJpeg(std::FILE* file, const JpegHeader& header, const CheckAhea
         std::fseek(file, resume, SEEK_SET);
     }
     EndJpegImage(document, length, copied);
+    if (!ownProfile.empty()) document.WriteIccProfile(profileObject, ownProfile, 4);
 
     if (!WritePage(ImageExtent{header.width, header.height, JpegDpi(header.xDensity), JpegDpi(header.yDensity),
                                header.orientation})) {

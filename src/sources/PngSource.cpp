@@ -374,8 +374,7 @@ void WriteCodedPng(PdfPage& page, const CodedPng& coded) {
     }
     out.Write(coded.colour.data(), coded.colour.size());
     out.Write("\nendstream\nendobj\n");
-    document.RecordOffset(l);
-    out.Write(Format("%ld 0 obj %ld endobj\r", L(l), L(static_cast<std::int64_t>(coded.colour.size()))));
+    WriteLengthObject(document, l, static_cast<std::uint64_t>(coded.colour.size()));
     if (coded.hasAlpha) WriteAlphaMask(document, m, header.width, header.height, coded.alpha);
 }
 

@@ -155,7 +155,7 @@ TEST_F(DialogLayoutTest, TabOrderFollowsTheLayoutAndFocusIsDrawn) {
                                   "removeButton",      "clearButton",       "sortAscendingButton",
                                   "sortDescendingButton", "moveFirstButton", "moveUpButton",     "moveDownButton",
                                   "moveLastButton",    "titleEdit",         "subjectEdit",      "authorEdit",
-                                  "creatorEdit",       "onePdfRadio",       "bookmarksCombo",   "jbig2Check",
+                                  "creatorEdit",       "pdfaCheck",         "onePdfRadio",       "bookmarksCombo",   "jbig2Check",
                                   "pageSizeCombo",     "pageMarginSpin",    "uprightCheck",     "helpButton"};
     QStringList order;
     for (int i = 0; i < expected.size(); ++i) {

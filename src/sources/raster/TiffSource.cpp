@@ -19,6 +19,7 @@
 #include "sources/raster/CtImageTIF.h"
 #include "sources/raster/RasterEncoders.h"
 #include "sources/raster/RgbImageWriters.h"
+#include "sources/raster/TiffArchivalCmyk.h"
 #include "sources/raster/TiffPassThrough.h"
 #include "sources/raster/TiffSource.h"
 
@@ -111,6 +112,8 @@ PreparedPage WidePalettePage(const CtImageTIF& image, const PageOptions& options
 
 // A page that is not copied: decoded, then coded by its depth.
 PreparedPage DecodeTiffPage(CtImageTIF& image, int pageIndex, const PageOptions& options) {
+    // Archival documents keep plain CMYK pages in CMYK, with the file's colour profile.
+    if (options.pdfa && TiffArchivalCmyk::Applies(image, pageIndex)) return TiffArchivalCmyk::Prepare(image, pageIndex, options);
     if (!image.DecodePage(pageIndex)) return PreparedPage::Failed(image.LastError());
 
     Trace& trace = *options.trace;
