@@ -102,9 +102,8 @@ bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files,
     // With several threads, workers prepare the pages ahead (decoding, coding) while the document
     // writes them in list order. They are offered the files a little ahead of the one being
     // written; the list is still read live, and a file that changed is prepared again in turn.
-    // A list of one file has nothing to prepare or check ahead of the writer: no worker starts.
     std::unique_ptr<PagePreparer> preparer;
-    if (threads_ > 1 && files.Count() > 1) {
+    if (threads_ > 1) {
         preparer = std::make_unique<PagePreparer>(threads_, document.Options());
         document.preparer = preparer.get();
     }
