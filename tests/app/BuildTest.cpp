@@ -504,6 +504,10 @@ TEST_F(BuildTest, OnePdfPerImageAsksOnceAboutExistingPdfs) {
         EXPECT_EQ(prompts.replaceQuestions[0].total, 3);
         EXPECT_EQ(prompts.reports.size(), c.runs ? 1u : 0u);
         EXPECT_EQ(QFileInfo::exists(folder + "/image1.pdf"), c.runs);
+        if (c.runs) {
+            std::string check;
+            EXPECT_TRUE(QpdfCheck(out.File("image1.pdf"), &check)) << check;
+        }
         for (const char* name : {"image0.pdf", "image2.pdf"}) {
             const std::string path = out.File(name);
             if (c.replaced) {
