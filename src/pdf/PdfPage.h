@@ -59,7 +59,8 @@ public:
     // The frame the GIF reader has just composed.
     bool AddGifFrame(const GifReader& reader);
     // A WebP picture or composed animation frame: width x height RGBA pixels (non-premultiplied).
-    bool AddWebpPicture(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height, bool lossless);
+    bool AddWebpPicture(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height, bool lossless,
+                        int orientation = 1);
 
     // Baseline JPEG of 8-bit RGB rows (quality as given, fast integer DCT, optimised Huffman
     // tables, JFIF 1 x 1 dpi) into `out`. False when the JPEG library fails (out of memory).
