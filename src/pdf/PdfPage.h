@@ -20,6 +20,7 @@ class PdfDocument;
 class HeifFile;
 class PnmReader;
 class GifReader;
+class JpxCheck;
 struct JpegHeader;
 
 class PdfPage {
@@ -54,6 +55,7 @@ public:
     bool AddHeif(HeifFile& file, std::uint32_t imageId);
     // A JPEG 2000 file (JP2, JPX or a bare code stream), copied as it is.
     bool AddJpeg2000(const std::string& path);
+    bool AddDecodedJpeg2000(const JpxCheck& check, double xDpi, double yDpi);
     // The current image of a PBM, PGM or PPM file, its rows read here.
     bool AddPnmImage(PnmReader& reader);
     // The frame the GIF reader has just composed.
