@@ -3,6 +3,8 @@
 // frame covers is transparent). Pages are one point per pixel: the format carries no resolution
 // (a default resolution of the run applies).
 //
+// An orientation in the file's EXIF chunk turns every page upright, as for JPEG.
+//
 // Colour: lossless pictures (and animations whose frames are all lossless) stay lossless as a
 // Flate RGB image; lossy ones become a quality-90 JPEG, as the colour of RGBA PNGs does. Alpha,
 // where a pixel is not opaque, is a Flate soft mask, so the page shows the picture on white.
@@ -24,6 +26,7 @@
 #include "pdf/PdfFormat.h"
 #include "pdf/PdfPage.h"
 #include "platform/Reporter.h"
+#include "sources/ExifOrientation.h"
 #include "sources/WholeFile.h"
 #include "sources/raster/RgbImageWriters.h"
 
@@ -95,9 +98,29 @@ bool ReadAnimation(const std::vector<std::uint8_t>& data, Animation& animation, 
     return reason.empty();
 }
 
+// The orientation the file's EXIF chunk gives (1 when it has none or it is unusable). Writers
+// store the chunk as a TIFF-structured block, some with JPEG's "Exif\0\0" before it.
+int WebpOrientation(const std::vector<std::uint8_t>& data) {
+    const WebPData bytes{data.data(), data.size()};
+    WebPDemuxer* demux = WebPDemux(&bytes);
+    if (!demux) return 1;
+    int orientation = 1;
+    WebPChunkIterator chunk;
+    if (WebPDemuxGetChunk(demux, "EXIF", 1, &chunk)) {
+        const std::uint8_t* block = chunk.chunk.bytes;
+        std::size_t size = chunk.chunk.size;
+        if (size >= 6 && std::memcmp(block, "Exif\0\0", 6) == 0) block += 6, size -= 6;
+        orientation = ExifOrientation(block, size);
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    WebPDemuxDelete(demux);
+    return orientation;
+}
+
 }  // namespace
 
-bool PdfPage::AddWebpPicture(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height, bool lossless) {
+bool PdfPage::AddWebpPicture(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height, bool lossless,
+                             int orientation) {
     const std::size_t pixels = static_cast<std::size_t>(width) * height;
     bool translucent = false;
     for (std::size_t i = 0; i < pixels && !translucent; ++i) translucent = rgba[4 * i + 3] != 255;
@@ -121,7 +144,7 @@ bool PdfPage::AddWebpPicture(const std::uint8_t* rgba, std::uint32_t width, std:
     } catch (const std::bad_alloc&) {
         return Fail("not enough memory to convert the picture");
     }
-    if (!WritePage(ImageExtent{width, height})) return false;
+    if (!WritePage(ImageExtent{width, height, 0, 0, orientation})) return false;
     document.Stream().Flush();
     return true;
 }
@@ -139,6 +162,8 @@ bool PdfDocument::AddWebpFile(const std::string& path) {
                          : "not a WebP file (wrong signature)");
     }
 
+    // Phones store pictures as taken and say in EXIF how to turn them, as with JPEG.
+    const int orientation = ignoreOrientation ? 1 : WebpOrientation(data);
     if (!features.has_animation) {
         AnnouncePage(0, 1);
         const auto width = static_cast<std::uint32_t>(features.width);
@@ -152,7 +177,7 @@ bool PdfDocument::AddWebpFile(const std::string& path) {
             }
             data = {};
             return TryAddPage(path, [&](PdfPage& page) {
-                return page.AddWebpPicture(rgba.data(), width, height, features.format == 2);
+                return page.AddWebpPicture(rgba.data(), width, height, features.format == 2, orientation);
             });
         } catch (const std::bad_alloc&) {
             return Fail("not enough memory to convert the picture");
@@ -191,7 +216,7 @@ bool PdfDocument::AddWebpFile(const std::string& path) {
             break;
         }
         if (TryAddPage(path, [&](PdfPage& page) {
-                return page.AddWebpPicture(pixels, animation.width, animation.height, animation.lossless);
+                return page.AddWebpPicture(pixels, animation.width, animation.height, animation.lossless, orientation);
             })) {
             anyPage = true;
         } else {

@@ -147,6 +147,57 @@ TEST(GifSource, FramesOverMoreThan256ColoursBecomeRgb) {
     }
 }
 
+TEST(GifSource, FramesPastTheScreenAreCutAtItsEdges) {
+    // A 4 x 4 screen (the file written with a larger one, then given this size): frame 2 reaches
+    // 2 pixels past the right and bottom edges, frame 3 lies wholly outside. Pages are the
+    // screen's size and show what lies on it, as browsers do.
+    std::vector<GifFrame> frames(3);
+    frames[0] = {0, 0, 4, 4, Indices({"1111", "1221", "1221", "1111"}), {}, DISPOSE_DO_NOT};
+    frames[1] = {2, 2, 4, 4, Indices({"3333", "3003", "3003", "3333"}), {}, DISPOSE_BACKGROUND, 0};
+    frames[2] = {5, 5, 1, 1, Indices({"3"}), {}};
+    TempDir dir;
+    WriteGif(dir.File("anim.gif"), 6, 6, {kBlack, kWhite, kRed, kBlue}, frames);
+    std::string bytes = ReadFile(dir.File("anim.gif"));
+    bytes[6] = bytes[8] = 4;
+    WriteFile(dir.File("anim.gif"), bytes);
+    PageReporter reporter;
+    Convert(dir, {dir.File("anim.gif")}, reporter);
+    ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped[0];
+    ASSERT_EQ(PdfPageCount(dir.File("out.pdf")), 3);
+    const std::vector<std::string> expected[3] = {
+        {"WWWW", "WRRW", "WRRW", "WWWW"},
+        {"WWWW", "WRRW", "WRBB", "WWBW"},
+        {"WWWW", "WRRW", "WRWW", "WWWW"},  // frame 2's area cleared
+    };
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(Letters(RenderPagePixels(dir.File("out.pdf"), page)), expected[page - 1]);
+    }
+}
+
+TEST(GifSource, FramesWithoutAnyColourTableUseTheDefaultTable) {
+    // Neither a global nor a local table: browsers draw such frames with a default table, entry 0
+    // black, 1 white, the others grays.
+    TempDir dir;
+    std::vector<std::uint8_t> indices = Indices({"0101", "1010"});
+    indices[3] = 128;
+    // libgif writes no frame without a table: the file is written with a global table of 256
+    // entries, then the table is taken out and its flag cleared.
+    WriteGif(dir.File("bare.gif"), 4, 2, GifColours(256, kRed), {GifFrame{0, 0, 4, 2, indices, {}}});
+    std::string bytes = ReadFile(dir.File("bare.gif"));
+    ASSERT_EQ(static_cast<unsigned char>(bytes[10]) & 0x87, 0x87);
+    bytes = bytes.substr(0, 13) + bytes.substr(13 + 768);
+    bytes[10] = static_cast<char>(bytes[10] & 0x7F);
+    WriteFile(dir.File("bare.gif"), bytes);
+    RecordingReporter reporter;
+    Convert(dir, {dir.File("bare.gif")}, reporter);
+    ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped[0];
+    const RgbImage page = RenderPagePixels(dir.File("out.pdf"));
+    EXPECT_EQ(Letters(page), (std::vector<std::string>{"KWK?", "WKWK"}));
+    EXPECT_EQ(page.R(3, 0), 128);
+    EXPECT_EQ(page.B(3, 0), 128);
+}
+
 TEST(GifSource, DamagedGifsGiveAReasonAndNoPage) {
     TempDir dir;
     WriteGif(dir.File("good.gif"), 3, 2, {kRed, kBlue}, {GifFrame{0, 0, 3, 2, Indices({"010", "101"}), {}}});
@@ -157,6 +208,8 @@ TEST(GifSource, DamagedGifsGiveAReasonAndNoPage) {
                               36);
     std::string huge = good;
     huge[6] = huge[7] = huge[8] = huge[9] = '\xFF';  // a screen of 65535 x 65535
+    std::string wideCode = good;  // browsers read LZW minimum code sizes up to 11, libgif only up to 8
+    wideCode[good.find(',') + 10] = 10;
     const struct Case {
         const char* name;
         std::string bytes;
@@ -168,6 +221,8 @@ TEST(GifSource, DamagedGifsGiveAReasonAndNoPage) {
         {"cut.gif", good.substr(0, good.size() - 4), "the image data of frame 1 are damaged"},
         {"code.gif", badCode, "the image data of frame 1 are damaged"},
         {"huge.gif", huge, "the GIF's screen of 65535 x 65535 pixels is too large for a file of"},
+        {"lzw.gif", wideCode,
+         "frame 1 cannot be read: its LZW minimum code size is 10, past the 8 bits GIF allows, which libgif refuses"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

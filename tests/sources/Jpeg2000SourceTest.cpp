@@ -95,6 +95,78 @@ TEST(Jpeg2000Source, TheFileIsCopiedAndBothViewersShowWhatOpenjpegDecodes) {
     }
 }
 
+// A bare code stream made by opj_compress from raw planes of 8-bit samples, one plane per
+// component at its own subsampling ("1x1", "2x2", ...).
+std::string RawCodeStream(const test::TempDir& dir, const std::string& name, int width, int height,
+                          const std::vector<std::vector<std::uint8_t>>& planes, const std::vector<std::string>& sampling) {
+    std::string raw, layout;
+    for (std::size_t c = 0; c < planes.size(); ++c) {
+        raw.append(planes[c].begin(), planes[c].end());
+        layout += (c ? ":" : "") + sampling[c];
+    }
+    test::WriteFile(dir.File(name + ".raw"), raw);
+    Run("opj_compress -i " + test::ShellQuote(dir.File(name + ".raw")) + " -o " + test::ShellQuote(dir.File(name)) +
+        " -F " + std::to_string(width) + "," + std::to_string(height) + "," + std::to_string(planes.size()) + ",8,u@" + layout + " -n 3");
+    return dir.File(name);
+}
+
+TEST(Jpeg2000Source, DataReadersDrawWrongAreDecodedAndCodedAnewLosslessly) {
+    // YCbCr with its colour subsampled 2 x 2 (MuPDF showed wrong colours, poppler a white page)
+    // and gray with opacity (2 components, which no device space takes): decoded by openjpeg,
+    // the page a Flate image (with a soft mask for the opacity), no JPXDecode left.
+    const int width = 32, height = 24;
+    std::vector<std::uint8_t> luma, blue, red, gray, alpha;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            luma.push_back(static_cast<std::uint8_t>(40 + 5 * x + 2 * y));
+            gray.push_back(static_cast<std::uint8_t>(7 * x + 3 * y));
+            alpha.push_back(static_cast<std::uint8_t>(x < 8 ? 255 : x < 16 ? 128 : x < 24 ? 0 : 9 * y));
+        }
+    }
+    for (int y = 0; y < height / 2; ++y) {
+        for (int x = 0; x < width / 2; ++x) {
+            blue.push_back(static_cast<std::uint8_t>(90 + 4 * y));
+            red.push_back(static_cast<std::uint8_t>(200 - 6 * x));
+        }
+    }
+    test::TempDir dir;
+    const std::string ycc = RawCodeStream(dir, "ycc.j2k", width, height, {luma, blue, red}, {"1x1", "2x2", "2x2"});
+    const std::string grayAlpha = RawCodeStream(dir, "gray-alpha.j2k", width, height, {gray, alpha}, {"1x1", "1x1"});
+    // openjpeg's own decode of the YCbCr stream (its tool converts such colour to RGB); gray over
+    // white by its opacity.
+    const RgbImage yccReference = Decode(dir, ycc, true);
+    RgbImage grayReference{width, height, {}};
+    for (std::size_t i = 0; i < gray.size(); ++i) {
+        const auto v = static_cast<std::uint8_t>((gray[i] * alpha[i] + 255 * (255 - alpha[i]) + 127) / 255);
+        grayReference.pixels.insert(grayReference.pixels.end(), 3, v);
+    }
+    const struct Case {
+        const char* name;
+        std::string file;
+        const RgbImage& reference;
+        const char* image;  // in the image dictionary
+        bool mask;
+    } cases[] = {
+        {"YCbCr 4:2:0", ycc, yccReference, "/ColorSpace /DeviceRGB /Filter /FlateDecode", false},
+        {"gray + opacity", grayAlpha, grayReference, "/Indexed", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir out;
+        RecordingReporter reporter;
+        const test::PdfFile pdf = Convert(out, {c.file}, reporter);
+        ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped.front();
+        EXPECT_TRUE(pdf.ObjectsContaining("/JPXDecode").empty());
+        EXPECT_FALSE(pdf.ObjectsContaining(c.image).empty());
+        EXPECT_EQ(pdf.ObjectsContaining("/SMask").empty(), !c.mask);
+        ASSERT_EQ(c.reference.width, width);
+        for (const RgbImage& shown : {test::RenderPagePixels(out.File("out.pdf")),
+                                      test::RenderPagePixelsWithMupdf(out.File("out.pdf"))}) {
+            EXPECT_LE(test::MaxDifference(shown, c.reference), 3);
+        }
+    }
+}
+
 // The soft mask is our own, decoded from the file: with /SMaskInData instead, poppler garbles the
 // colour. (MuPDF applies the file's opacity channel on top of the mask, so partial opacity shows
 // twice there; no way of writing the image makes both viewers agree short of decoding it.)
@@ -166,8 +238,6 @@ TEST(Jpeg2000Source, DamagedFilesGiveAReasonNoPageAndLeaveTheHeaderAt14) {
     const std::string jp2 =
         test::ReadFile(CompressJpeg2000(WriteTestPnm(dir.File("in.ppm"), 75, 50, true), dir.File("a.jp2")));
     const std::string j2k = test::ReadFile(CompressJpeg2000(dir.File("in.ppm"), dir.File("a.j2k")));
-    const std::string grayAlpha = test::ReadFile(
-        CompressJpeg2000(test::TestData("corpus/png/pngsuite-basn4a08.png"), dir.File("ga.j2k")));
     std::string longBox = jp2;
     longBox.replace(jp2.find("jp2h") - 4, 4, std::string("\x7f\0\0\0", 4));
     // A code stream box of length 0 runs to the end of the file, wherever that is.
@@ -185,7 +255,8 @@ TEST(Jpeg2000Source, DamagedFilesGiveAReasonNoPageAndLeaveTheHeaderAt14) {
         {"truncated-open-ended.jp2", openEnded.substr(0, jp2.size() * 3 / 4), "openjpeg"},
         {"truncated.j2k", j2k.substr(0, j2k.size() / 2), "openjpeg"},
         {"header-only.j2k", j2k.substr(0, 60), "openjpeg"},
-        {"gray-alpha.j2k", grayAlpha, "2 components"},
+        // (A code stream of 2 components, gray and opacity, is no longer refused: see
+        // DataReadersDrawWrongAreDecodedAndCodedAnewLosslessly.)
     };
     const std::string good = dir.File("good.jpg");
     test::WriteTestJpeg(good, {});

@@ -13,6 +13,7 @@
 
 #include "sources/FramePageCount.h"
 #include "support/ConvertSupport.h"
+#include "support/JpegFixtures.h"
 #include "support/TestSupport.h"
 #include "support/WebpFixtures.h"
 
@@ -128,6 +129,37 @@ TEST(WebpSource, EveryFrameOfAnAnimationIsAPage) {
         EXPECT_LE(MaxDifference(RenderPagePixels(dir.File("out.pdf"), page), OnWhite(rgba, w, h)), 2);
     }
     WebPAnimDecoderDelete(decoder);
+}
+
+TEST(WebpSource, ExifOrientationTurnsThePageUpright) {
+    // A lossless picture with an EXIF chunk (added by webpmux): the page shows it as libwebp
+    // decodes it, turned as the orientation says, in poppler and in MuPDF.
+    const int width = 16, height = 8;
+    const std::string stored = EncodeWebp(WebpPicture(width, height, 3, false), width, height, true);
+    int w = 0, h = 0;
+    const RgbImage pixels = LibraryDecode(stored, w, h);
+    struct Case {
+        int orientation;
+        bool exifPrefix;  // the block after JPEG's "Exif\0\0", as some writers store it
+    } cases[] = {{1, false}, {2, false}, {3, false}, {5, false}, {6, false}, {7, true}, {8, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "orientation " << c.orientation);
+        TempDir dir;
+        WriteFile(dir.File("stored.webp"), stored);
+        WriteFile(dir.File("exif.bin"), (c.exifPrefix ? std::string("Exif\0\0", 6) : "") + ExifBlock(c.orientation));
+        std::string output;
+        ASSERT_EQ(RunCommand("webpmux -set exif " + ShellQuote(dir.File("exif.bin")) + " " +
+                                 ShellQuote(dir.File("stored.webp")) + " -o " + ShellQuote(dir.File("oriented.webp")),
+                             &output),
+                  0)
+            << output;
+        RecordingReporter reporter;
+        Convert(dir, {dir.File("oriented.webp")}, reporter);
+        ASSERT_TRUE(reporter.skipped.empty());
+        const RgbImage expected = Oriented(pixels, c.orientation);
+        EXPECT_EQ(MaxDifference(RenderPagePixels(dir.File("out.pdf")), expected), 0);
+        EXPECT_EQ(MaxDifference(RenderPagePixelsWithMupdf(dir.File("out.pdf")), expected), 0);
+    }
 }
 
 TEST(WebpSource, DamagedFilesGiveAReasonAndNoPage) {

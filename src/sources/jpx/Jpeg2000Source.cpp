@@ -11,6 +11,10 @@
 // other counts are refused. Either way the page needs PDF 1.5, which the document's header then
 // states.
 //
+// Data that PDF readers draw wrong (see JpxReadersDrawRight: subsampled colour components, a
+// code stream of 2 components, gray and opacity) are not copied: the check decodes the image and
+// the page gets it losslessly, a Flate gray or RGB image with a soft mask for the opacity.
+//
 // The file is checked with openjpeg first (see JpxCheck), so a damaged file gives no page. The
 // page size comes from the file's resolution boxes, else from the layout's default resolution
 // or one point per pixel.
@@ -28,6 +32,7 @@
 #include "sources/jpx/JpxArchival.h"
 #include "sources/jpx/JpxCheck.h"
 #include "sources/raster/RasterEncoders.h"
+#include "sources/raster/RgbImageWriters.h"
 
 namespace quorvel {
 
@@ -43,6 +48,33 @@ const char* DeviceSpace(std::uint32_t components) {
 }
 
 }  // namespace
+
+// An image the readers would draw wrong from its own data: the pixels the check decoded, coded
+// losslessly (Flate), gray or RGB, with the opacity as a soft mask.
+bool PdfPage::AddDecodedJpeg2000(const JpxCheck& check, double xDpi, double yDpi) {
+    document.GetTrace().Write("JPEG 2000 image decoded and coded anew: " + check.notCopyableReason + "\n");
+    const std::uint8_t* pixels = check.pixels.data();
+    const std::size_t rowBytes = static_cast<std::size_t>(check.width) * check.channels;
+    const RowSource rows = [pixels, rowBytes](std::uint32_t y) { return pixels + y * rowBytes; };
+    RowSource alphaRows;
+    if (!check.opacity.empty()) {
+        const std::uint8_t* alpha = check.opacity.data();
+        const std::size_t width = check.width;
+        alphaRows = [alpha, width](std::uint32_t y) { return alpha + y * width; };
+    }
+    bool written = false;
+    if (check.channels == 3) {
+        written = WriteFlateRgbImage(*this, check.width, check.height, rows, alphaRows);
+    } else {
+        std::uint8_t grays[256 * 4];
+        for (int i = 0; i < 256; ++i) {
+            grays[4 * i] = grays[4 * i + 1] = grays[4 * i + 2] = static_cast<std::uint8_t>(i);
+            grays[4 * i + 3] = 0;
+        }
+        written = WriteIndexedImage(*this, grays, 256, check.width, check.height, 8, rows, alphaRows);
+    }
+    return written && WritePage(ImageExtent{check.width, check.height, xDpi, yDpi});
+}
 
 bool PdfPage::AddJpeg2000(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -68,6 +100,7 @@ bool PdfPage::AddJpeg2000(const std::string& path) {
     }
     JpxCheck check;
     if (!check.Run(path, codeStream)) return Fail(check.Error());
+    if (!check.copyable) return AddDecodedJpeg2000(check, boxes.xDpi, boxes.yDpi);
     const char* space = codeStream ? DeviceSpace(check.components) : nullptr;
     if (codeStream && space == nullptr) {
         return Fail("a JPEG 2000 code stream of " + std::to_string(check.components) +

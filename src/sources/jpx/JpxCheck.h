@@ -19,9 +19,19 @@ typedef struct opj_image opj_image_t;
 
 namespace quorvel {
 
+// Whether PDF readers (poppler, MuPDF) draw the image right when its JPEG 2000 data are copied
+// into a /JPXDecode image, judged from the header openjpeg read (the SIZ segment's components
+// and subsampling, and for a JP2/JPX file its colour specification): components sampled at other
+// spacings than the image's (YCbCr with subsampled colour, as cameras write it) are drawn with
+// wrong colours or not at all, and a bare code stream needs 1, 3 or 4 components (gray, RGB,
+// CMYK) for its image to name a colour space. False with the reason in `why` (when given).
+bool JpxReadersDrawRight(const opj_image_t& header, bool codeStream, std::string* why = nullptr);
+
 class JpxCheck {
 public:
     static constexpr std::uint64_t kMaxCheckedSamples = std::uint64_t{16} << 20;
+    // Largest image (samples of all components) decoded in full when it cannot be copied.
+    static constexpr std::uint64_t kMaxDecodedSamples = std::uint64_t{64} << 20;
     // Largest tile (samples of all components at full resolution) the check takes on.
     static constexpr std::uint64_t kMaxTileSamples = std::uint64_t{512} << 20;
     // Most tiles times components a file may declare.
@@ -38,11 +48,19 @@ public:
     // The opacity channel scaled to 8 bits (width x height, top row first), kept when the file
     // has one, the image was decoded in full and the channel is not subsampled; else empty.
     std::vector<std::uint8_t> opacity;
+    // False when readers would not draw the copied data right (see JpxReadersDrawRight): the
+    // image is then decoded in full into `pixels` (8 bits, `channels` of them per pixel: 1 gray
+    // or 3 red, green, blue; width x height, top row first), its opacity into `opacity`.
+    bool copyable = true;
+    std::string notCopyableReason;
+    int channels = 0;
+    std::vector<std::uint8_t> pixels;
     const std::string& Error() const { return error_; }
 
 private:
     bool Fail(std::string reason);
     void KeepOpacity(const opj_image_t& image);
+    bool KeepPixels(const opj_image_t& image);
     std::string error_;
 };
 

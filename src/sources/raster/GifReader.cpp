@@ -26,6 +26,16 @@ std::string LibgifError(int code) {
 
 std::string LibgifError(const GifFileType* gif) { return LibgifError(gif->Error); }
 
+// The LZW minimum code size of the frame whose image descriptor starts at `input.at` (after its
+// separator); -1 when the file ends first.
+int LzwCodeSize(const GifReader::Input& input) {
+    std::size_t at = input.at + 9;
+    if (at > input.size) return -1;
+    const std::uint8_t flags = input.data[at - 1];
+    if (flags & 0x80) at += 3 * (std::size_t{2} << (flags & 7));
+    return at < input.size ? input.data[at] : -1;
+}
+
 // Skips the sub-blocks of an extension whose first block is `block`.
 bool SkipExtension(GifFileType* gif, GifByteType* block) {
     while (block) {
@@ -78,6 +88,16 @@ bool GifReader::Scan() {
         switch (type) {
             case IMAGE_DESC_RECORD_TYPE: {
                 const std::size_t n = frames_.size() + 1;
+                // The LZW minimum code size follows the descriptor (9 bytes) and its colour
+                // table; libgif refuses more than 8 bits while reading the descriptor.
+                const int lzwSize = LzwCodeSize(scanInput_);
+                if (lzwSize > 8) {
+                    structureError_ = Format("frame %zu cannot be read: its LZW minimum code size is %d, past the 8 "
+                                             "bits GIF allows, which libgif refuses",
+                                             n, lzwSize);
+                    done = true;
+                    break;
+                }
                 if (DGifGetImageDesc(gif) == GIF_ERROR) {
                     structureError_ = Format("frame %zu cannot be read (libgif: %s)", n, LibgifError(gif).c_str());
                     done = true;
@@ -86,11 +106,6 @@ bool GifReader::Scan() {
                 const GifImageDesc& desc = gif->Image;
                 if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0) {
                     structureError_ = Format("frame %zu has no pixels", n);
-                    done = true;
-                    break;
-                }
-                if (!desc.ColorMap && !gif->SColorMap) {
-                    structureError_ = Format("frame %zu has no colour table", n);
                     done = true;
                     break;
                 }
@@ -146,10 +161,16 @@ bool GifReader::Scan() {
 
 bool GifReader::Survey() {
     if (!Scan()) return false;
-    // The canvas holds every frame whole.
-    for (const Frame& f : frames_) {
-        width_ = std::max(width_, f.left + f.width);
-        height_ = std::max(height_, f.top + f.height);
+    // A screen without size grows to hold every frame whole; otherwise frames are cut at its edges.
+    if (width_ == 0 || height_ == 0) {
+        for (const Frame& f : frames_) {
+            width_ = std::max(width_, f.left + f.width);
+            height_ = std::max(height_, f.top + f.height);
+        }
+    }
+    for (Frame& f : frames_) {
+        f.shownWidth = f.left < width_ ? std::min(f.width, width_ - f.left) : 0;
+        f.shownHeight = f.top < height_ ? std::min(f.height, height_ - f.top) : 0;
     }
     const std::uint64_t pixels = std::uint64_t{width_} * height_;
     const std::uint64_t bound = kPixelsPerByte * data_.size();
@@ -189,8 +210,8 @@ bool GifReader::NextFrame() {
         const Frame& before = frames_[next_ - 1];
         if (before.disposal == DISPOSE_BACKGROUND || before.disposal == DISPOSE_PREVIOUS) {
             const Pixel* saved = saved_.data();
-            for (std::uint32_t y = 0; y < before.height; ++y) {
-                for (std::uint32_t x = 0; x < before.width; ++x) {
+            for (std::uint32_t y = 0; y < before.shownHeight; ++y) {
+                for (std::uint32_t x = 0; x < before.shownWidth; ++x) {
                     at(before.left + x, before.top + y) = before.disposal == DISPOSE_PREVIOUS ? *saved++ : Pixel{};
                 }
             }
@@ -214,18 +235,24 @@ bool GifReader::NextFrame() {
         return Fail(Format("frame %zu cannot be read (libgif: %s)", n, LibgifError(gif_).c_str()));
     }
     const ColorMapObject* map = gif_->Image.ColorMap ? gif_->Image.ColorMap : gif_->SColorMap;
-    if (!map || !map->Colors) return Fail(Format("frame %zu has no colour table", n));
     colours_.clear();
-    for (int i = 0; i < map->ColorCount; ++i) {
-        const GifColorType& c = map->Colors[i];
-        colours_.push_back(Pixel{c.Red, c.Green, c.Blue, 255});
+    if (map && map->Colors) {
+        for (int i = 0; i < map->ColorCount; ++i) {
+            const GifColorType& c = map->Colors[i];
+            colours_.push_back(Pixel{c.Red, c.Green, c.Blue, 255});
+        }
+    } else {
+        for (int i = 0; i < 256; ++i) {
+            const auto v = static_cast<std::uint8_t>(i == 1 ? 255 : i);
+            colours_.push_back(Pixel{v, v, v, 255});
+        }
     }
     transparent_ = frame.transparent;
 
     if (frame.disposal == DISPOSE_PREVIOUS) {
         saved_.clear();
-        for (std::uint32_t y = 0; y < frame.height; ++y) {
-            for (std::uint32_t x = 0; x < frame.width; ++x) saved_.push_back(at(frame.left + x, frame.top + y));
+        for (std::uint32_t y = 0; y < frame.shownHeight; ++y) {
+            for (std::uint32_t x = 0; x < frame.shownWidth; ++x) saved_.push_back(at(frame.left + x, frame.top + y));
         }
     }
     // Interlaced rows arrive in four passes: every 8th row from 0, every 8th from 4, every 4th
@@ -243,7 +270,8 @@ bool GifReader::NextFrame() {
         if (DGifGetLine(gif_, indices_.data(), static_cast<int>(frame.width)) == GIF_ERROR) {
             return Fail(Format("the image data of frame %zu are damaged (libgif: %s)", n, LibgifError(gif_).c_str()));
         }
-        for (std::uint32_t x = 0; x < frame.width; ++x) {
+        if (y >= frame.shownHeight) continue;
+        for (std::uint32_t x = 0; x < frame.shownWidth; ++x) {
             const int index = indices_[x];
             if (index == frame.transparent) continue;
             at(frame.left + x, frame.top + y) =

@@ -4,10 +4,13 @@
 // transparent index leaves the canvas as it was, and the frame before it is disposed of as it
 // asked (kept; its area cleared to transparent, as browsers do rather than painting the
 // background colour; or its area restored to what it covered). Local colour tables take
-// precedence over the global one; an index past the end of the table is black.
+// precedence over the global one; an index past the end of the table is black. A frame with no
+// colour table at all (neither its own nor a global one) is drawn with a default table, as
+// browsers draw it: entry 0 black, entry 1 white, entry i the gray (i, i, i).
 //
-// The canvas is the logical screen, grown to hold any frame that reaches past it (some writers
-// give a screen of 0 x 0), so no frame is cut. Pixels no frame has drawn are transparent.
+// The canvas is the logical screen, and what a frame draws past it is cut off, as browsers show
+// it. Only a screen without size (some writers give 0 x 0) grows to hold the frames. Pixels no
+// frame has drawn are transparent.
 //
 // Open reads the whole file structure once without decoding the pixels, so the number of frames
 // is known from the start. Limits against files that claim far more than they hold, checked
@@ -76,6 +79,7 @@ public:
 private:
     struct Frame {
         std::uint32_t left = 0, top = 0, width = 0, height = 0;
+        std::uint32_t shownWidth = 0, shownHeight = 0;  // the part on the canvas, from left, top
         bool interlaced = false;
         int disposal = 0;
         int transparent = -1;
