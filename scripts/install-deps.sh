@@ -14,6 +14,8 @@ packages+=(libheif-dev)
 packages+=(libgif-dev libwebp-dev)
 # JPEG 2000 (headers read and code streams checked before they are copied).
 packages+=(libopenjp2-7-dev)
+# OCR: Tesseract's library and the English and orientation data (more languages: tesseract-ocr-LANG).
+packages+=(libtesseract-dev tesseract-ocr-eng tesseract-ocr-osd)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(qpdf poppler-utils mupdf-tools jbig2dec libtiff-tools parallel appstream)
   # JPEG 2000 test files and openjpeg's own decode of them; HEIC/AVIF fuzzing seeds.
@@ -22,6 +24,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(webp)
   # CPack's dpkg-shlibdeps step (Packaging.DebianPackage and scripts/build-deb.sh) needs `file`.
   packages+=(file)
+  # Pages of known words for the OCR tests are set with Ghostscript.
+  packages+=(ghostscript)
 fi
 
 missing=()

@@ -198,6 +198,9 @@ void CQuorvelDlg::CreateControls() {
     page->addWidget(uprightCheck_);
     page->addStretch(1);
 
+    ocrBox_ = new OcrBox(this);
+    ocrBox_->setObjectName("ocrBox");
+
     aboutButton_ = new QPushButton("About", this);
     aboutButton_->setObjectName("aboutButton");
     aboutButton_->setToolTip(WithShortcut("About Quorvel", QKeySequence(Qt::Key_F1)));
@@ -232,6 +235,9 @@ void CQuorvelDlg::CreateControls() {
 
     auto* foot = new QHBoxLayout;
     foot->addWidget(aboutButton_, 0, Qt::AlignBottom);
+    // Text recognition (OCR) beside the run: the option groups have no room across, the window
+    // none downwards.
+    foot->addWidget(ocrBox_, 0, Qt::AlignBottom);
     foot->addWidget(runPanel_, 1, Qt::AlignBottom);
     foot->addWidget(buildButton_, 0, Qt::AlignBottom);
 
@@ -246,7 +252,7 @@ void CQuorvelDlg::CreateControls() {
                            orderButtons_[5],  titleEdit_,       subjectEdit_,     authorEdit_,       creatorEdit_,
                            onePdfRadio_,      bookmarksCombo_,  pdfPerImageRadio_, outputFolderEdit_, browseButton_,
                            jbig2Check_,       pageLayoutBox_->PageSizeCombo(), pageLayoutBox_->AutoOrientCheck(),
-                           pageLayoutBox_->FitCombo(), pageLayoutBox_->MarginSpin(), uprightCheck_, aboutButton_,     runPanel_->CancelButton(), buildButton_};
+                           pageLayoutBox_->FitCombo(), pageLayoutBox_->MarginSpin(), uprightCheck_, ocrBox_->EnableCheck(), ocrBox_->LanguageCombo(), ocrBox_->RotateCheck(), aboutButton_,     runPanel_->CancelButton(), buildButton_};
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
     connect(fileList_->header(), &QHeaderView::sectionClicked, this, &CQuorvelDlg::OnColumnClick);
@@ -332,6 +338,7 @@ void CQuorvelDlg::UpdateData(bool fromControls) {
         useJbig2_ = jbig2Check_->isChecked() ? 1 : 0;
         ignoreOrientation_ = uprightCheck_->isChecked() ? 0 : 1;
         pageLayout_ = pageLayoutBox_->Values();
+        ocr_ = ocrBox_->Values();
         return;
     }
     titleEdit_->setText(title_);
@@ -351,6 +358,7 @@ void CQuorvelDlg::UpdateData(bool fromControls) {
     jbig2Check_->setChecked(useJbig2_ != 0);
     uprightCheck_->setChecked(ignoreOrientation_ == 0);
     pageLayoutBox_->SetValues(pageLayout_);
+    ocrBox_->SetValues(ocr_);
     UpdateModeControls();
 }
 
@@ -379,6 +387,9 @@ SettingsValues CQuorvelDlg::CurrentValues() const {
     values.pageMargin = pageLayout_.margin;
     values.pageAutoOrient = pageLayout_.autoOrient;
     values.ignoreOrientation = ignoreOrientation_;
+    values.ocr = ocr_.enabled;
+    values.ocrLanguages = ocr_.languages;
+    values.ocrRotatePages = ocr_.rotatePages;
     return values;
 }
 
@@ -393,6 +404,7 @@ void CQuorvelDlg::LoadSettings() {
     outputFolder_ = values.path;
     pageLayout_ = {values.pageSize, values.pageFit, values.pageMargin, values.pageAutoOrient};
     ignoreOrientation_ = values.ignoreOrientation;
+    ocr_ = {values.ocr, values.ocrLanguages, values.ocrRotatePages};
 }
 
 void CQuorvelDlg::SaveSettings() {
@@ -454,6 +466,12 @@ void CQuorvelDlg::OnBuildPdf() {
         return;
     }
 
+    std::string ocrLanguages;
+    if (std::string why; !OcrBox::RunLanguages(ocr_, ocrLanguages, why)) {
+        prompts_.Message(this, QMessageBox::Warning, "Warning", QString::fromStdString(why) + ".", QMessageBox::Ok);
+        return;
+    }
+
     if (outputMode_ == 0) {
         if (!ChooseOutputFile(outputPath_)) return;
         const QFileInfo target(outputPath_);
@@ -489,6 +507,8 @@ void CQuorvelDlg::OnBuildPdf() {
     options.author = author_.toStdString();
     options.creator = creator_.toStdString();
     options.pageLayout = pageLayout;
+    options.ocrLanguages = ocrLanguages;
+    options.turnPagesUpright = ocr_.rotatePages != 0;
 
     // Greyed before the worker starts, so a second Build PDF cannot slip in.
     EnableRunCommands(false);
@@ -551,6 +571,10 @@ void CQuorvelDlg::SetProgressPosition(int position) {
 void CQuorvelDlg::PageProgress(int index, int page, int pages) {
     if (index != fileList_->MarkedRow()) fileList_->MarkRow(index);
     runPanel_->ShowPage(index, QFileInfo(fileList_->PathAt(index)).fileName(), page, pages);
+}
+
+void CQuorvelDlg::ReadingText(int index, int page, int pages) {
+    runPanel_->ShowReadingText(index, page, pages);
 }
 
 void CQuorvelDlg::ShowRunError(const QString& text, const QString& caption) {

@@ -24,6 +24,10 @@ struct SettingsValues {
     QString pageMargin;        // a length such as 10mm
     int pageAutoOrient = 0;    // 0 or 1
     int ignoreOrientation = 0; // 1: photos as stored, whatever their EXIF orientation says
+    // Text recognition (OcrBox).
+    int ocr = 0;                 // 0 or 1
+    QString ocrLanguages;        // "eng", or several joined by '+'
+    int ocrRotatePages = 0;      // 0 or 1
 };
 
 class Settings {

@@ -15,6 +15,8 @@ public:
     // Told before each page is converted: the list index of its file, the page's index within the
     // file and the file's page count (1 for single-image files). Front ends that show pages use it.
     virtual void PageProgress(std::size_t /*fileIndex*/, int /*pageIndex*/, int /*pageCount*/) {}
+    // Told when the text of a page is being read (or waited for): the same three numbers.
+    virtual void ReadingText(std::size_t /*fileIndex*/, int /*pageIndex*/, int /*pageCount*/) {}
 };
 
 class NullProgressSink : public ProgressSink {

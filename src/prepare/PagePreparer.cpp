@@ -7,7 +7,10 @@
 #include <system_error>
 #include <sys/stat.h>
 
+#include "ocr/PageReader.h"
 #include "pdf/ImageFileTypes.h"
+#include "sources/FramePageCount.h"
+#include "sources/heif/HeifFile.h"
 #include "sources/raster/CtImageTIF.h"
 #include "sources/raster/TiffPassThrough.h"
 #include "sources/raster/TiffSource.h"
@@ -18,7 +21,7 @@ namespace quorvel {
 // file do not open it again.
 class PagePreparer::Workshop {
 public:
-    explicit Workshop(const PageOptions& options) : options_(options) {}
+    Workshop(const PageOptions& options, PageReader* reader) : options_(options), reader_(reader) {}
 
     // The pages of the file the workers prepare: those that are decoded and coded again. Pages
     // copied as they are (JPEG files, PNG IDAT data, TIFF Group 4 and JPEG data) are left to the
@@ -29,6 +32,7 @@ public:
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
         const std::string ext = ImageExtensionOf(path);
+        if (reader_) return PagesToRead(path, ext);
         if (ext == ".bmp") return {0};
         if (ext == ".png") return PngIsCopied(path, *options_.trace) ? std::vector<int>{} : std::vector<int>{0};
         if (ext != ".tif" && ext != ".tiff") return {};
@@ -53,6 +57,50 @@ public:
     }
 
     PreparedPage Prepare(const std::string& path, int page) {
+        if (!reader_) return PrepareImage(path, page);
+        // The words first: a page the document copies itself gets only them.
+        try {
+            auto reading = std::make_shared<const PageReading>(reader_->Read(path, page));
+            PreparedPage prepared = DecodedHere(path, page) ? PrepareImage(path, page) : PreparedPage{};
+            prepared.reading = std::move(reading);
+            return prepared;
+        } catch (const std::exception&) {
+            // Nothing may escape a worker thread; the document prepares and reads the page itself.
+            return PreparedPage::Failed("not enough memory to read the text");
+        }
+    }
+
+private:
+    // Every page of the file, when the run reads text.
+    std::vector<int> PagesToRead(const std::string& path, const std::string& ext) {
+        std::size_t count = 1;
+        if (ext == ".tif" || ext == ".tiff") {
+            CtImageTIF* reader = OpenTiff(path);
+            count = reader ? reader->pageCount : 0;
+        } else if (ext == ".gif" || ext == ".webp" || ext == ".pbm" || ext == ".pgm" || ext == ".ppm" || ext == ".pnm") {
+            count = FramePageCount(path);
+        } else if (ext == ".heic" || ext == ".heif" || ext == ".hif" || ext == ".avif") {
+            HeifFile heif;
+            count = heif.Open(path) ? heif.Images().size() : 0;
+        } else if (!IsImageFileName(path)) {
+            count = 0;
+        }
+        std::vector<int> pages(count);
+        for (std::size_t p = 0; p < count; ++p) pages[p] = static_cast<int>(p);
+        return pages;
+    }
+
+    // Whether the workers prepare the page's image (the rest the document writes itself).
+    bool DecodedHere(const std::string& path, int page) {
+        const std::string ext = ImageExtensionOf(path);
+        if (ext == ".bmp") return true;
+        if (ext == ".png") return !PngIsCopied(path, *options_.trace);
+        if (ext != ".tif" && ext != ".tiff") return false;
+        CtImageTIF* reader = OpenTiff(path);
+        return reader && !TiffPassThrough::MayApply(*reader, page, options_.ccittForBilevel);
+    }
+
+    PreparedPage PrepareImage(const std::string& path, int page) {
         try {
             const std::string ext = ImageExtensionOf(path);
             if (ext == ".png") return PreparePng(path, options_);
@@ -68,7 +116,6 @@ public:
         }
     }
 
-private:
     CtImageTIF* OpenTiff(const std::string& path) {
         if (tiff_ && tiffPath_ == path) return tiff_.get();
         tiff_ = std::make_unique<CtImageTIF>(*options_.trace);
@@ -80,13 +127,14 @@ private:
     }
 
     const PageOptions& options_;
+    PageReader* const reader_;
     std::unique_ptr<CtImageTIF> tiff_;
     std::string tiffPath_;
     std::string tiffError_;
 };
 
-PagePreparer::PagePreparer(unsigned workers, const PageOptions& options)
-    : options_(options), workerCount_(workers == 0 ? 1 : workers), capacity_(workerCount_ + 1) {}
+PagePreparer::PagePreparer(unsigned workers, const PageOptions& options, PageReader* reader)
+    : options_(options), reader_(reader), workerCount_(workers == 0 ? 1 : workers), capacity_(workerCount_ + 1) {}
 
 PagePreparer::~PagePreparer() {
     {
@@ -112,7 +160,7 @@ std::size_t PagePreparer::Offered() {
 }
 
 void PagePreparer::Work() {
-    Workshop workshop(options_);
+    Workshop workshop(options_, reader_);
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         const auto waiting = std::find_if(slots_.begin(), slots_.end(),
@@ -151,8 +199,10 @@ void PagePreparer::Work() {
             const Key key = waiting->first;
             waiting->second.state = Slot::State::Running;
             std::function<PreparedPage()> rest = std::move(waiting->second.page.rest);
+            std::shared_ptr<const PageReading> words = waiting->second.page.reading;  // read with its first step
             lock.unlock();
             PreparedPage page = Workshop::Run(rest);
+            if (!page.reading) page.reading = std::move(words);
             lock.lock();
             Settle(key, std::move(page));
         } else {

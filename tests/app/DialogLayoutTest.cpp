@@ -153,7 +153,8 @@ TEST_F(DialogLayoutTest, TabOrderFollowsTheLayoutAndFocusIsDrawn) {
                                   "sortDescendingButton", "moveFirstButton", "moveUpButton",     "moveDownButton",
                                   "moveLastButton",    "titleEdit",         "subjectEdit",      "authorEdit",
                                   "creatorEdit",       "onePdfRadio",       "bookmarksCombo",   "jbig2Check",
-                                  "pageSizeCombo",     "pageMarginSpin",    "uprightCheck",     "aboutButton"};
+                                  "pageSizeCombo",     "pageMarginSpin",    "uprightCheck",     "ocrCheck",
+                                  "aboutButton"};
     QStringList order;
     for (int i = 0; i < expected.size(); ++i) {
         order << QApplication::focusWidget()->objectName();
