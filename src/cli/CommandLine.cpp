@@ -450,6 +450,10 @@ int RunCommandLine(int argc, char** argv) {
     std::vector<std::string> targets;
     if (!outputDir.empty()) targets = OutputPlan::PerImageOutputs(outputDir, files);
     else if (!toStdout) targets.push_back(output);
+    // The text file is an output too: it replaces no input, nor an existing file without --force.
+    if (!options.sidecarPath.empty() && options.sidecarPath != PdfDocument::kStandardOutput) {
+        targets.push_back(options.sidecarPath);
+    }
     // An output that is one of the inputs would destroy the picture it is made from.
     std::string clash, input;
     if (OutputPlan::FindOutputThatIsAnInput(targets, files, clash, input)) {

@@ -220,7 +220,11 @@ TEST(OcrCli, UsageErrorsWriteNothing) {
         {"--ocr --sidecar - -o -", "--sidecar - and -o - cannot both use standard output"},
         {"--ocr --sidecar " + ShellQuote(dir.File("t.txt")) + " -d " + ShellQuote(dir.File("pdfs")), "--sidecar needs --output"},
         {"--rotate-pages -o " + ShellQuote(pdf), "--rotate-pages needs --ocr"},
+        // The text file may not replace the picture it is read from, nor a file without --force.
+        {"--ocr --sidecar " + ShellQuote(dir.File("page.png")) + " -o " + ShellQuote(pdf), "is the input file"},
+        {"--ocr --sidecar " + ShellQuote(dir.File("old.txt")) + " -o " + ShellQuote(pdf), "old.txt already exists"},
     };
+    test::WriteFile(dir.File("old.txt"), "kept");
     for (const Case& c : cases) {
         std::string output;
         // Standard output to /dev/null (not a terminal, as -o - asks); what is said, to `output`.
@@ -232,6 +236,7 @@ TEST(OcrCli, UsageErrorsWriteNothing) {
         EXPECT_FALSE(test::RunCommand("test -e " + ShellQuote(pdf)) == 0) << c.arguments;
         EXPECT_FALSE(test::RunCommand("test -e " + ShellQuote(dir.File("pdfs"))) == 0) << c.arguments;
     }
+    EXPECT_EQ(test::ReadFile(dir.File("old.txt")), "kept");
 }
 
 }  // namespace
