@@ -1,5 +1,5 @@
 # bash completion for quorvel-cli: options, bookmark modes, page sizes and fits, folders for -d,
-# PDF names (or - for standard output) for -o,
+# PDF names (or - for standard output) for -o, the installed OCR languages for --ocr-lang,
 # and image files (any letter case) or folders as inputs.
 
 _quorvel_cli_files() {  # $1: extglob pattern of the files to offer; folders are always offered
@@ -24,6 +24,20 @@ _quorvel_cli() {
             COMPREPLY=($(compgen -d -- "$cur")) ;;
         --files-from)
             _quorvel_cli_files '*' ;;
+        --sidecar)
+            _quorvel_cli_files '*.[tT][xX][tT]'
+            [[ -z $cur || $cur == - ]] && COMPREPLY+=(-) ;;
+        --ocr-lang)
+            # Tesseract's languages installed here; after a '+' the next one of a list.
+            local data=${TESSDATA_PREFIX:-/usr/share/tesseract-ocr/5/tessdata} head= word=$cur
+            [[ $cur == *+* ]] && head=${cur%+*}+ word=${cur##*+}
+            local langs=() file
+            for file in "$data"/*.traineddata "$data"/tessdata/*.traineddata; do
+                [[ -e $file ]] || continue
+                file=${file##*/}
+                [[ $file == osd.traineddata ]] || langs+=("$head${file%.traineddata}")
+            done
+            COMPREPLY=($(compgen -W "${langs[*]}" -- "$head$word")) ;;
         --bookmarks)
             COMPREPLY=($(compgen -W 'none page name' -- "$cur")) ;;
         --page-size)
@@ -37,7 +51,8 @@ _quorvel_cli() {
         *)
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W '-o --output -d --output-dir --files-from -0 --null --title --subject
-                    --author --creator --bookmarks --jbig2 --pdfa --ignore-orientation --page-size --portrait --landscape
+                    --author --creator --bookmarks --jbig2 --pdfa --ignore-orientation --ocr --ocr-lang --rotate-pages
+                    --sidecar --page-size --portrait --landscape
                     --auto-orient --fit --margin --dpi --force-dpi --verify -j --jobs -f --force -q --quiet --verbose -h
                     --help --version' -- "$cur"))
             else

@@ -19,6 +19,8 @@ packages+=(libopenjp2-7-dev)
 packages+=(icc-profiles-free libgs-common)
 # The Python module (pybind11 headers and CMake package; Debian's Python headers).
 packages+=(pybind11-dev python3-dev)
+# OCR: Tesseract's library and the English and orientation data (more languages: tesseract-ocr-LANG).
+packages+=(libtesseract-dev tesseract-ocr-eng tesseract-ocr-osd)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(qpdf poppler-utils mupdf-tools jbig2dec libtiff-tools parallel appstream)
   # JPEG 2000 test files and openjpeg's own decode of them; HEIC/AVIF fuzzing seeds.
@@ -31,6 +33,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(file)
   # The Python module's tests, and the Dask recipe they run (two local workers).
   packages+=(python3-pytest python3-dask python3-distributed)
+  # Pages of known words for the OCR tests are set with Ghostscript.
+  packages+=(ghostscript)
 fi
 
 missing=()

@@ -64,6 +64,11 @@ void BuildThread::ProgressRelay::PageProgress(std::size_t fileIndex, int pageInd
     thread_.OnUiThread([this, index, pageIndex, pageCount] { thread_.host_.PageProgress(index, pageIndex, pageCount); });
 }
 
+void BuildThread::ProgressRelay::ReadingText(std::size_t fileIndex, int pageIndex, int pageCount) {
+    const int index = static_cast<int>(fileIndex);
+    thread_.OnUiThread([this, index, pageIndex, pageCount] { thread_.host_.ReadingText(index, pageIndex, pageCount); });
+}
+
 RunReport BuildThread::Report() const {
     const RunSummary& summary = job_.Summary();
     RunReport report;

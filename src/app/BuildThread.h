@@ -27,6 +27,8 @@ public:
     // Page `page` (from 0) of the `pages` of entry `index` of the run's files is about to be
     // converted.
     virtual void PageProgress(int index, int page, int pages) = 0;
+    // The text of that page is being read.
+    virtual void ReadingText(int /*index*/, int /*page*/, int /*pages*/) {}
     virtual void ShowRunError(const QString& text, const QString& caption) = 0;
     virtual void EnableRunCommands(bool enable) = 0;
 };
@@ -59,6 +61,7 @@ private:
         void SetRange(std::int16_t min, std::int16_t max) override;
         void SetPosition(int position) override;
         void PageProgress(std::size_t fileIndex, int pageIndex, int pageCount) override;
+        void ReadingText(std::size_t fileIndex, int pageIndex, int pageCount) override;
 
     private:
         BuildThread& thread_;

@@ -214,6 +214,8 @@ void CQuorvelDlg::CreateControls() {
     helpButton_->setToolTip(WithShortcut("Keys, options and where the manual is", QKeySequence(Qt::Key_F1)));
     helpButton_->setAutoDefault(false);
     connect(helpButton_, &QPushButton::clicked, this, &CQuorvelDlg::ShowHelp);
+    ocrBox_ = new OcrBox(this);
+    ocrBox_->setObjectName("ocrBox");
     runPanel_ = new RunPanel(this);
     connect(runPanel_, &RunPanel::cancelRequested, this, &CQuorvelDlg::OnCancelRun);
     buildButton_ = MakeButton("buildButton", "&Build PDF", WithShortcut("Build PDF", QKeySequence("Alt+B")),
@@ -245,6 +247,10 @@ void CQuorvelDlg::CreateControls() {
 
     auto* foot = new QHBoxLayout;
     foot->addWidget(helpButton_, 0, Qt::AlignBottom);
+    // Text recognition (OCR) beside the run: the option groups have no room across, the window
+    // none downwards. Greyed during a run like the option groups.
+    foot->addWidget(ocrBox_, 0, Qt::AlignBottom);
+    optionGroups_.push_back(ocrBox_);
     foot->addWidget(runPanel_, 1, Qt::AlignBottom);
     foot->addWidget(buildButton_, 0, Qt::AlignBottom);
 
@@ -260,7 +266,7 @@ void CQuorvelDlg::CreateControls() {
                            pdfaCheck_,
                            onePdfRadio_,      bookmarksCombo_,  pdfPerImageRadio_, outputFolderEdit_, browseButton_,
                            jbig2Check_,       pageLayoutBox_->PageSizeCombo(), pageLayoutBox_->AutoOrientCheck(),
-                           pageLayoutBox_->FitCombo(), pageLayoutBox_->MarginSpin(), uprightCheck_, helpButton_,     runPanel_->CancelButton(), buildButton_};
+                           pageLayoutBox_->FitCombo(), pageLayoutBox_->MarginSpin(), uprightCheck_, ocrBox_->EnableCheck(), ocrBox_->LanguageCombo(), ocrBox_->RotateCheck(), helpButton_,     runPanel_->CancelButton(), buildButton_};
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
     connect(fileList_->header(), &QHeaderView::sectionClicked, this, &CQuorvelDlg::OnColumnClick);
@@ -367,6 +373,7 @@ void CQuorvelDlg::UpdateData(bool fromControls) {
         pdfa_ = pdfaCheck_->isChecked() ? 1 : 0;
         ignoreOrientation_ = uprightCheck_->isChecked() ? 0 : 1;
         pageLayout_ = pageLayoutBox_->Values();
+        ocr_ = ocrBox_->Values();
         return;
     }
     titleEdit_->setText(title_);
@@ -387,6 +394,7 @@ void CQuorvelDlg::UpdateData(bool fromControls) {
     pdfaCheck_->setChecked(pdfa_ != 0);
     uprightCheck_->setChecked(ignoreOrientation_ == 0);
     pageLayoutBox_->SetValues(pageLayout_);
+    ocrBox_->SetValues(ocr_);
     UpdateModeControls();
 }
 
@@ -416,6 +424,9 @@ SettingsValues CQuorvelDlg::CurrentValues() const {
     values.pageAutoOrient = pageLayout_.autoOrient;
     values.ignoreOrientation = ignoreOrientation_;
     values.pdfa = pdfa_;
+    values.ocr = ocr_.enabled;
+    values.ocrLanguages = ocr_.languages;
+    values.ocrRotatePages = ocr_.rotatePages;
     return values;
 }
 
@@ -431,6 +442,7 @@ void CQuorvelDlg::LoadSettings() {
     pageLayout_ = {values.pageSize, values.pageFit, values.pageMargin, values.pageAutoOrient};
     ignoreOrientation_ = values.ignoreOrientation;
     pdfa_ = values.pdfa;
+    ocr_ = {values.ocr, values.ocrLanguages, values.ocrRotatePages};
 }
 
 void CQuorvelDlg::SaveSettings() {
@@ -497,6 +509,12 @@ void CQuorvelDlg::OnBuildPdf() {
     const QStringList files = fileList_->Paths();
     bool keepExisting = false;
 
+    std::string ocrLanguages;
+    if (std::string why; !OcrBox::RunLanguages(ocr_, ocrLanguages, why)) {
+        prompts_.Message(this, QMessageBox::Warning, "Warning", QString::fromStdString(why) + ".", QMessageBox::Ok);
+        return;
+    }
+
     if (outputMode_ == 0) {
         if (!ChooseOutputFile(outputPath_)) return;
         const QFileInfo target(outputPath_);
@@ -524,6 +542,8 @@ void CQuorvelDlg::OnBuildPdf() {
     options.author = author_.toStdString();
     options.creator = creator_.toStdString();
     options.pageLayout = pageLayout;
+    options.ocrLanguages = ocrLanguages;
+    options.turnPagesUpright = ocr_.rotatePages != 0;
 
     // Greyed before the worker starts, so a second Build PDF cannot slip in.
     EnableRunCommands(false);
@@ -576,6 +596,10 @@ void CQuorvelDlg::PageProgress(int index, int page, int pages) {
     const QStringList& files = worker_->Files();
     const QString path = index >= 0 && index < files.size() ? files[index] : QString();
     runPanel_->ShowPage(index, QFileInfo(path).fileName(), page, pages);
+}
+
+void CQuorvelDlg::ReadingText(int index, int page, int pages) {
+    runPanel_->ShowReadingText(index, page, pages);
 }
 
 void CQuorvelDlg::ShowRunError(const QString& text, const QString& caption) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/BuildThread.h"
+#include "app/OcrBox.h"
 #include "app/PageLayoutBox.h"
 
 class QAction;
@@ -123,6 +124,7 @@ private:
     void SetProgressRange(int minimum, int maximum) override;
     void SetProgressPosition(int position) override;
     void PageProgress(int index, int page, int pages) override;
+    void ReadingText(int index, int page, int pages) override;
     void ShowRunError(const QString& text, const QString& caption) override;
     void EnableRunCommands(bool enable) override;
 
@@ -148,6 +150,7 @@ private:
     QCheckBox* jbig2Check_ = nullptr;
     QCheckBox* pdfaCheck_ = nullptr;
     QCheckBox* uprightCheck_ = nullptr;
+    OcrBox* ocrBox_ = nullptr;
     QLabel* saveToLabel_ = nullptr;
     QLineEdit* outputFolderEdit_ = nullptr;
     CIconButton* browseButton_ = nullptr;
@@ -175,6 +178,7 @@ private:
     QString outputFolder_;
     int bookmarkMode_ = 0;
     PageLayoutValues pageLayout_;
+    OcrValues ocr_;
 
     // The run in progress, if any.
     std::unique_ptr<BuildThread> worker_;

@@ -78,6 +78,15 @@ void RunPanel::ShowPage(int index, const QString& name, int page, int pages) {
     ShowBar(PagesBefore(index) + std::max(page, 0));
 }
 
+void RunPanel::ShowReadingText(int index, int page, int pages) {
+    if (index < 0) return;
+    if (index >= entries_) SetEntryCount(index + 1);
+    pages_[index] = std::max(pages, 1);
+    const int total = PagesBefore(entries_);
+    const int number = PagesBefore(index) + std::max(page, 0) + 1;
+    if (!stopping_) status_->setText(QString("Reading text: page %1 of %2").arg(number).arg(std::max(total, number)));
+}
+
 void RunPanel::ShowEntriesDone(int done) {
     // After a stop the file being converted ends early, yet the job counts it as done: the bar
     // stays where the stop found it instead of jumping over the pages that were never made.

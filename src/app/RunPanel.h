@@ -25,6 +25,9 @@ public:
     void SetEntryCount(int entries);
     // Page `page` (from 0) of `pages` of entry `index` (from 0) named `name` is being converted.
     void ShowPage(int index, const QString& name, int page, int pages);
+    // The text of that page is being read: "Reading text: page 3 of 12", the page counted over
+    // the whole run.
+    void ShowReadingText(int index, int page, int pages);
     // The first `done` entries are finished (0 at the end of a run empties the bar). Once a stop
     // was asked for, the bar no longer moves forward.
     void ShowEntriesDone(int done);

@@ -21,6 +21,7 @@ struct SettingsKey {
 QString NoText() { return QString(); }
 QString IntoPage() { return QStringLiteral("into"); }
 QString NoMargin() { return QStringLiteral("0mm"); }
+QString English() { return QStringLiteral("eng"); }
 // The Documents folder where it exists, else the home folder: a default that names a missing
 // folder would only lead to an error at the first build.
 QString DocumentsFolder() {
@@ -43,6 +44,9 @@ const SettingsKey kKeys[] = {
     {"PageAutoOrient", nullptr, &SettingsValues::pageAutoOrient, nullptr, 0},
     {"IgnoreOrientation", nullptr, &SettingsValues::ignoreOrientation, nullptr, 0},
     {"PdfA", nullptr, &SettingsValues::pdfa, nullptr, 0},
+    {"Ocr", nullptr, &SettingsValues::ocr, nullptr, 0},
+    {"OcrLanguages", &SettingsValues::ocrLanguages, nullptr, English, 0},
+    {"OcrRotatePages", nullptr, &SettingsValues::ocrRotatePages, nullptr, 0},
 };
 
 }  // namespace

@@ -25,6 +25,10 @@ struct SettingsValues {
     int pageAutoOrient = 0;    // 0 or 1
     int ignoreOrientation = 0; // 1: photos as stored, whatever their EXIF orientation says
     int pdfa = 0;              // 1: archival PDF/A-2 documents
+    // Text recognition (OcrBox).
+    int ocr = 0;                 // 0 or 1
+    QString ocrLanguages;        // "eng", or several joined by '+'
+    int ocrRotatePages = 0;      // 0 or 1
 };
 
 class Settings {

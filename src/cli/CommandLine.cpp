@@ -16,6 +16,7 @@
 #include "cli/PathList.h"
 #include "job/ConversionJob.h"
 #include "job/OutputPlan.h"
+#include "ocr/OcrEngine.h"
 #include "pdf/ImageFileTypes.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/TemporaryFiles.h"
@@ -61,6 +62,12 @@ constexpr const char* kUsage =
     "                          sRGB output intent, CMYK images with ICC profiles\n"
     "      --ignore-orientation  show pictures as stored, not turned upright by the orientation\n"
     "                          their file gives (EXIF in JPEG, eXIf in PNG)\n"
+    "      --ocr               make the text searchable: words read by OCR (Tesseract) lie as\n"
+    "                          invisible text over each page's picture\n"
+    "      --ocr-lang LANGS    the languages to read, such as eng (default) or eng+deu; implies --ocr\n"
+    "      --rotate-pages      with --ocr: show pages found lying on their side or upside down upright\n"
+    "      --sidecar FILE      with --ocr and --output: also write the text to FILE (UTF-8, pages\n"
+    "                          separated by form feeds; \"-\": standard output)\n"
     "  -j, --jobs N            use N processors (default: all of them): one PDF has N pages\n"
     "                          prepared at once, --output-dir converts N files at once; the files\n"
     "                          written are the same as with -j 1\n"
@@ -183,6 +190,11 @@ public:
         std::fprintf(stderr, "quorvel-cli: %s: page %d skipped: %s\n", path.c_str(), pageIndex + 1,
                      reason.c_str());
     }
+    void PageWithoutText(const std::string& path, int pageIndex, const std::string& reason) override {
+        line_.Clear();
+        std::fprintf(stderr, "quorvel-cli: page %d of %s: no text layer: %s\n", pageIndex + 1, path.c_str(),
+                     reason.c_str());
+    }
     bool outputFailed = false;
     int filesWithoutPage = 0;
 
@@ -269,6 +281,32 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
+// Checks the OCR options against each other and the installed languages; 0 when they can be
+// used (options then carry them), else the usage error's status. Nothing is written before.
+int TakeOcrArguments(bool ocr, const std::string& languages, const std::string& outputDir, bool toStdout,
+                     ConversionOptions& options) {
+    if (!ocr) {
+        if (options.turnPagesUpright) return UsageError("--rotate-pages needs --ocr");
+        if (!options.sidecarPath.empty()) return UsageError("--sidecar needs --ocr");
+        return 0;
+    }
+    if (!options.sidecarPath.empty() && !outputDir.empty()) return UsageError("--sidecar needs --output (one PDF)");
+    if (options.sidecarPath == PdfDocument::kStandardOutput && toStdout) {
+        return UsageError("--sidecar - and -o - cannot both use standard output");
+    }
+    if (languages.empty()) return UsageError("--ocr-lang needs languages, such as eng or eng+deu");
+    for (const std::string& missing : OcrEngine::MissingLanguages(languages)) {
+        if (!OcrEngine::IsLanguageName(missing)) {
+            return UsageError("'" + missing + "' is not an OCR language name (such as eng, deu or chi_sim)");
+        }
+        std::fprintf(stderr, "quorvel-cli: OCR language '%s' is not installed (Debian package %s)\n", missing.c_str(),
+                     OcrEngine::LanguagePackage(missing).c_str());
+        return 2;
+    }
+    options.ocrLanguages = languages;
+    return 0;
+}
+
 }  // namespace
 
 // The converter's own table of formats, so a folder gives exactly the files a run converts.
@@ -298,6 +336,8 @@ int RunCommandLine(int argc, char** argv) {
     std::vector<Input> inputs;
     bool listGiven = false;
     LayoutArguments layout;
+    bool ocr = false;
+    std::string ocrLanguages = "eng";
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -344,6 +384,15 @@ int RunCommandLine(int argc, char** argv) {
             options.pdfa = true;
         } else if (arg == "--ignore-orientation") {
             options.ignoreOrientation = true;
+        } else if (arg == "--ocr") {
+            ocr = true;
+        } else if (arg == "--ocr-lang") {
+            if (!value(ocrLanguages)) return UsageError(arg + " needs languages, such as eng or eng+deu");
+            ocr = true;
+        } else if (arg == "--rotate-pages") {
+            options.turnPagesUpright = true;
+        } else if (arg == "--sidecar") {
+            if (!value(options.sidecarPath) || options.sidecarPath.empty()) return UsageError(arg + " needs a file name (\"-\": standard output)");
         } else if (arg == "-j" || arg == "--jobs") {
             std::string count;
             if (!value(count)) return UsageError(arg + " needs a number");
@@ -383,6 +432,7 @@ int RunCommandLine(int argc, char** argv) {
     if (std::string error; !layout.Finish(options.pageLayout, error)) return UsageError(error);
     const bool toStdout = output == PdfDocument::kStandardOutput;
     if (toStdout && ::isatty(STDOUT_FILENO)) return UsageError("-o - sends the PDF to standard output, which is a terminal");
+    if (const int status = TakeOcrArguments(ocr, ocrLanguages, outputDir, toStdout, options); status != 0) return status;
 
     if (!outputDir.empty()) {
         std::error_code error;
@@ -432,6 +482,10 @@ int RunCommandLine(int argc, char** argv) {
     std::vector<std::string> targets;
     if (!outputDir.empty()) targets = OutputPlan::PerImageOutputs(outputDir, files);
     else if (!toStdout) targets.push_back(output);
+    // The text file is an output too: it replaces no input, nor an existing file without --force.
+    if (!options.sidecarPath.empty() && options.sidecarPath != PdfDocument::kStandardOutput) {
+        targets.push_back(options.sidecarPath);
+    }
     // An output that is one of the inputs would destroy the picture it is made from.
     std::string clash, input;
     if (OutputPlan::FindOutputThatIsAnInput(targets, files, clash, input)) {

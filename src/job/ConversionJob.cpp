@@ -1,6 +1,7 @@
 #include "job/ConversionJob.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "job/OutputPlan.h"
+#include "ocr/PageReader.h"
 #include "pdf/PdfDocument.h"
 #include "platform/FileList.h"
 #include "platform/ProgressSink.h"
@@ -58,6 +60,10 @@ public:
         summary_.problems.push_back({path, pageIndex, reason});
         reporter_.PageSkipped(path, pageIndex, reason);
     }
+    void PageWithoutText(const std::string& path, int pageIndex, const std::string& reason) override {
+        std::lock_guard lock(mutex_);
+        reporter_.PageWithoutText(path, pageIndex, reason);
+    }
     void Write(std::string_view text) override {
         std::lock_guard lock(mutex_);
         trace_.Write(text);
@@ -71,6 +77,10 @@ private:
     std::mutex mutex_;
 };
 
+ConversionJob::ConversionJob(Reporter& reporter, Trace& trace) : reporter_(reporter), trace_(trace) {}
+
+ConversionJob::~ConversionJob() = default;
+
 std::string ConversionJob::PerImageOutputPath(const std::string& folder, const std::string& input) {
     return OutputPlan::Namer(folder).Next(input);
 }
@@ -80,6 +90,13 @@ bool ConversionJob::Run(const ConversionOptions& options, FileList& files, Progr
     const std::size_t n = files.Count();
     progress.SetRange(0, static_cast<std::int16_t>(static_cast<int>(n) - 1));
     RunReporter reporter(reporter_, trace_, summary_);
+    if (!options.ocrLanguages.empty()) {
+        OcrSettings settings;
+        settings.languages = options.ocrLanguages;
+        settings.turnPagesUpright = options.turnPagesUpright;
+        settings.ignoreOrientation = options.ignoreOrientation;
+        reader_ = std::make_unique<PageReader>(settings, reporter);
+    }
     bool result = true;
     if (options.outputMode == OutputMode::OnePdf) {
         result = RunOnePdf(options, files, progress, reporter);
@@ -87,6 +104,7 @@ bool ConversionJob::Run(const ConversionOptions& options, FileList& files, Progr
         result = RunPdfPerImage(options, files, progress, reporter);
     }
     summary_.stopped = stop_;
+    reader_.reset();
     return result;
 }
 
@@ -98,14 +116,29 @@ bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files,
     document.stopFlag = &stop_;
     CopyDocumentOptions(options, document);
     std::size_t i = 0;
-    document.onPage = [&](int page, int pages) { progress.PageProgress(i, page, pages); };
-    // With several threads, workers prepare the pages ahead (decoding, coding) while the document
-    // writes them in list order. They are offered the files a little ahead of the one being
-    // written; the list is still read live, and a file that changed is prepared again in turn.
+    int filePages = 1;
+    document.onPage = [&](int page, int pages) {
+        filePages = pages;
+        progress.PageProgress(i, page, pages);
+    };
+    // With several threads, workers prepare the pages ahead (decoding, coding, reading the text)
+    // while the document writes them in list order. They are offered the files a little ahead of
+    // the one being written; the list is still read live, and a file that changed is prepared
+    // again in turn.
     std::unique_ptr<PagePreparer> preparer;
     if (threads_ > 1) {
-        preparer = std::make_unique<PagePreparer>(threads_, document.Options());
+        preparer = std::make_unique<PagePreparer>(threads_, document.Options(), reader_.get());
         document.preparer = preparer.get();
+    }
+    if (reader_) {
+        // The words of a page whose image the document writes itself: read ahead by a worker, or
+        // read here.
+        document.readText = [&](const std::string& path, std::size_t listIndex, int page) {
+            progress.ReadingText(listIndex, page, filePages);
+            PreparedPage prepared;
+            if (preparer && preparer->Take(listIndex, path, page, prepared) && prepared.reading) return *prepared.reading;
+            return reader_->Read(path, page);
+        };
     }
     const std::size_t lookAhead = 4 * static_cast<std::size_t>(threads_) + 4;
     const bool toStandardOutput = options.outputPath == PdfDocument::kStandardOutput;
@@ -142,6 +175,7 @@ bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files,
     if (!document.Finish()) return false;
     summary_.pagesWritten = document.ImageCount();
     summary_.outputsWritten.push_back(options.outputPath);
+    if (reader_ && !options.sidecarPath.empty()) return WriteSidecar(options.sidecarPath, document.RecognisedText());
     return true;
 }
 
@@ -156,6 +190,9 @@ ConversionJob::OwnPdf ConversionJob::ConvertToOwnPdf(const ConversionOptions& op
     if (!document.IsOpen()) return {false, 0, target};
     CopyDocumentOptions(options, document);
     document.onPage = onPage;
+    if (reader_) {
+        document.readText = [this](const std::string& path, std::size_t, int page) { return reader_->Read(path, page); };
+    }
     // A stop between the pages of a multi-page file abandons that file's PDF: a shortened copy must
     // not replace a complete one of the same name.
     document.stopFlag = &stop_;
@@ -165,6 +202,29 @@ ConversionJob::OwnPdf ConversionJob::ConvertToOwnPdf(const ConversionOptions& op
     }
     document.Discard();
     return {true, 0, target};
+}
+
+bool ConversionJob::WriteSidecar(const std::string& path, const std::string& text) {
+    if (path == PdfDocument::kStandardOutput) {
+        const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+        if (!ok) reporter_.ShowError("Cannot write file " + path, "Error");
+        return ok;
+    }
+    // Written beside the target and put in place whole, as the PDF is.
+    const std::string temporary = path + ".part";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        reporter_.ShowError("Cannot create file " + path, "Error");
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = std::fclose(file) == 0 && ok;
+    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::remove(temporary.c_str());
+        reporter_.ShowError("Cannot write file " + path, "Error");
+    }
+    return ok;
 }
 
 void ConversionJob::RecordOwnPdf(const OwnPdf& result) {

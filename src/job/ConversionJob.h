@@ -13,6 +13,7 @@
 // reached. PdfPerImage mode reads it once at the start, to name every output before writing one.
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,15 @@
 namespace quorvel {
 
 class FileList;
+class PageReader;
 class ProgressSink;
 class Reporter;
 class Trace;
 
 class ConversionJob {
 public:
-    ConversionJob(Reporter& reporter, Trace& trace) : reporter_(reporter), trace_(trace) {}
+    ConversionJob(Reporter& reporter, Trace& trace);
+    ~ConversionJob();
 
     // False when an output is an input, or, in OnePdf mode, the output file cannot be created
     // (or written).
@@ -71,12 +74,15 @@ private:
     OwnPdf ConvertToOwnPdf(const ConversionOptions& options, const std::string& input, const std::string& target,
                            RunReporter& reporter, const std::function<void(int, int)>& onPage);
     void RecordOwnPdf(const OwnPdf& result);
+    // The recognised text of a one-PDF run, put in place whole ("-": standard output).
+    bool WriteSidecar(const std::string& path, const std::string& text);
 
     Reporter& reporter_;
     Trace& trace_;
     std::atomic<bool> stop_{false};
     unsigned threads_ = 1;
     RunSummary summary_;
+    std::unique_ptr<PageReader> reader_;  // the OCR step, when the run reads text
 };
 
 }  // namespace quorvel

@@ -27,6 +27,13 @@ struct ConversionOptions {
     std::string author;
     std::string creator;
     PageLayout pageLayout;  // the default: every page the image's own size
+    // A text layer on every page: the words read by OCR in these languages ("eng", "eng+deu");
+    // empty: none. Pages found lying on their side or upside down are shown upright when
+    // turnPagesUpright is set. The text also goes to sidecarPath (OnePdf mode; "-" for
+    // standard output) when it is not empty: UTF-8, pages separated by form feeds.
+    std::string ocrLanguages;
+    bool turnPagesUpright = false;
+    std::string sidecarPath;
 };
 
 }  // namespace quorvel

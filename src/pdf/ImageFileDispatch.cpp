@@ -18,7 +18,12 @@
 namespace quorvel {
 
 bool PdfDocument::TakePrepared(const std::string& path, int page, PreparedPage& prepared) {
-    return preparer != nullptr && preparer->Take(listIndex_, path, page, prepared);
+    if (preparer == nullptr || !preparer->Take(listIndex_, path, page, prepared)) return false;
+    if (!prepared.ReadingOnly()) return true;
+    // Only the words were read ahead: the page is prepared here and takes them.
+    PresetPageReading(*prepared.reading);
+    prepared = PreparedPage{};
+    return false;
 }
 
 CheckAhead PdfDocument::CheckedAhead(const std::string& path, int page) {
@@ -27,7 +32,9 @@ CheckAhead PdfDocument::CheckedAhead(const std::string& path, int page) {
 
 bool PdfDocument::AddPrepared(const std::string& path, PreparedPage& prepared) {
     prepared.Complete();
+    if (prepared.reading) PresetPageReading(*prepared.reading);
     if (!prepared.write) {
+        presetReading_ = false;
         failureReason_.clear();
         return Fail(prepared.failure.empty() ? "the image could not be converted" : prepared.failure);
     }

@@ -104,4 +104,14 @@ OrientedPage ImageOrientation::Orient(const PagePlacement& p, int orientation) {
     return page;
 }
 
+ImageMatrix ImageOrientation::UprightMatrix(const PagePlacement& p, int orientation) {
+    const int rotate = PageRotation(Usable(orientation));
+    const auto drawn = [&](double u, double v) {
+        return BeforeTurning(rotate, p.pageWidth, p.pageHeight,
+                             {p.imageX + u * p.imageWidth, p.imageY + v * p.imageHeight});
+    };
+    const Point origin = drawn(0, 0), right = drawn(1, 0), up = drawn(0, 1);
+    return ImageMatrix{right.x - origin.x, right.y - origin.y, up.x - origin.x, up.y - origin.y, origin.x, origin.y};
+}
+
 }  // namespace quorvel

@@ -50,6 +50,10 @@ public:
     static ImageExtent Upright(const ImageExtent& stored);
     // The page for a placement of the upright picture.
     static OrientedPage Orient(const PagePlacement& upright, int orientation);
+    // The matrix that draws the upright picture's unit square (u to the right, v up) on the page
+    // before turning, for the same placement and orientation: what is drawn over the picture as
+    // it is seen (its text layer) goes through it. Not rounded.
+    static ImageMatrix UprightMatrix(const PagePlacement& upright, int orientation);
 };
 
 }  // namespace quorvel

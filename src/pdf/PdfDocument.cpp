@@ -219,6 +219,8 @@ PdfDocument::Mark PdfDocument::TakeMark() const {
 }
 
 void PdfDocument::RollBack(const Mark& mark) {
+    // A font number taken by the page taken back is free again.
+    if (textFontObject_ > mark.objectCounter) textFontObject_ = 0;
     stream_->Truncate(mark.offset);
     objectCounter_ = mark.objectCounter;
     xrefEntries_.resize(mark.xrefCount);
@@ -336,8 +338,31 @@ void PdfDocument::WriteTrailer() {
     stream_->Write("%%EOF\n");
 }
 
+const PageReading& PdfDocument::PageTextReading() {
+    if (!pageRead_) {
+        pageRead_ = true;
+        pageReading_ = readText ? readText(pagePath_, listIndex_, pageIndex_) : PageReading{};
+    }
+    return pageReading_;
+}
+
+std::int32_t PdfDocument::TextFontObject() {
+    if (textFontObject_ == 0) textFontObject_ = NextObjectNumber();
+    return textFontObject_;
+}
+
+void PdfDocument::PageTextWritten(const std::string& path) {
+    if (!readText) return;
+    if (!pageRead_) pageReading_ = PageReading{};
+    if (pagesWithText_++ > 0) recognisedText_ += '\f';
+    if (pageReading_.text) recognisedText_ += pageReading_.text->PlainText();
+    if (!pageReading_.failure.empty()) reporter_.PageWithoutText(path, pageIndex_, pageReading_.failure);
+    pageReading_ = PageReading{};
+}
+
 bool PdfDocument::Finish() {
     if (!opened_ || !stream_) return false;
+    if (textFontObject_ != 0) textFont_.WriteObjects(*this, textFontObject_);
     if (pdfa) {
         std::string why;
         if (IccProfiles::Srgb(&why).empty() || (cmykProfile_ != 0 && IccProfiles::Cmyk(&why).empty())) {

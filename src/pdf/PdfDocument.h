@@ -27,7 +27,9 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/GlyphlessFont.h"
 #include "pdf/PageLayout.h"
+#include "pdf/PageText.h"
 #include "pdf/PdfOutputStream.h"
 #include "pdf/PdfTypes.h"
 #include "pdf/CopyVerdict.h"
@@ -77,6 +79,13 @@ public:
     // as PDF/A asks. Level B, or U when a page carries a text layer (NoteTextLayer). Set before
     // the first file is added; without it every byte is what it always was.
     bool pdfa = false;
+    // Reads the words of a page for its text layer (the run's OCR step): the file, its place in
+    // the run's list and the page's index in the file. Empty: pages get no text layer. A page
+    // whose words come turned (PageText::turn) is shown turned so.
+    std::function<PageReading(const std::string& path, std::size_t listIndex, int pageIndex)> readText;
+    // Whether a page has a text layer (the glyph-less font is then written by Finish).
+    // The text of the pages written so far, UTF-8, pages separated by form feeds (with readText).
+    const std::string& RecognisedText() const { return recognisedText_; }
 
     // Workers that prepare pages ahead (a one-PDF run with several threads); null: every page is
     // prepared right before it is written. The document is the same either way.
@@ -111,7 +120,7 @@ public:
     // that every character maps to Unicode. Kept when the page is rolled back (it only raises
     // the level's demands).
     void NoteTextLayer() { textLayer_ = true; }
-    bool HasTextLayer() const { return textLayer_; }
+    bool HasTextLayer() const { return textLayer_ || textFontObject_ != 0; }
     // The number of the object holding the package's CMYK profile (archival documents), taken on
     // first use; the profile is written once, when the document is finished.
     std::int32_t DefaultCmykProfile();
@@ -125,8 +134,21 @@ public:
     std::int32_t PageParent();
     void AddBookmark(const std::string& path, std::int32_t pageObjectNumber);
 
+    // The words of the page being written, read once per page (nothing without readText).
+    const PageReading& PageTextReading();
+    // The words of the next page to be written, read ahead (by a page worker): that page then
+    // takes them instead of calling readText.
+    void PresetPageReading(PageReading reading) {
+        pageReading_ = std::move(reading);
+        presetReading_ = true;
+    }
+    // The text layer's font and its object number (taken when a page first uses it).
+    GlyphlessFont& TextFont() { return textFont_; }
+    std::int32_t TextFontObject();
+
     bool StopRequested() const { return stopFlag != nullptr && stopFlag->load(); }
     void AnnouncePage(int pageIndex, int pageCount) {
+        pageIndex_ = pageIndex;
         if (onPage) onPage(pageIndex, pageCount);
         WriteFileTrace();
     }
@@ -170,6 +192,9 @@ public:
 
 private:
     void AddPage(std::unique_ptr<PdfPage> page, const std::string& path);
+    // After a page is written: its text joins the recognised text, and a page whose text could
+    // not be read is reported.
+    void PageTextWritten(const std::string& path);
     // Page `page` of the file being added as the preparer has it ready; false when it has not.
     bool TakePrepared(const std::string& path, int page, PreparedPage& prepared);
     // Writes a prepared page (its failure, if any, is the page's) and hands it to the file.
@@ -234,6 +259,17 @@ private:
     Reporter& reporter_;
     Trace& trace_;
     std::string failureReason_;
+
+    // The text layer.
+    int pageIndex_ = 0;           // of the page being written, in its file
+    std::string pagePath_;        // the file of the page being written
+    bool pageRead_ = false;       // pageReading_ holds the page's words
+    bool presetReading_ = false;  // pageReading_ holds the next page's words
+    PageReading pageReading_;
+    GlyphlessFont textFont_;
+    std::int32_t textFontObject_ = 0;
+    std::string recognisedText_;
+    std::size_t pagesWithText_ = 0;  // pages counted into recognisedText_
 };
 
 }  // namespace quorvel
@@ -246,6 +282,9 @@ template <class Source>
 bool PdfDocument::TryAddPage(const std::string& path, Source&& source) {
     const Mark mark = TakeMark();
     failureReason_.clear();
+    pagePath_ = path;
+    pageRead_ = presetReading_;
+    presetReading_ = false;
     auto page = std::make_unique<PdfPage>(*this);
     if (!source(*page)) {
         RollBack(mark);
@@ -253,6 +292,7 @@ bool PdfDocument::TryAddPage(const std::string& path, Source&& source) {
         return false;
     }
     AddPage(std::move(page), path);
+    PageTextWritten(path);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfFormat.h"
+#include "pdf/TextLayer.h"
 
 namespace quorvel {
 
@@ -76,8 +77,11 @@ bool PdfPage::WriteOrientedPage(float width, float height, int orientation) {
     if (!document.pageLayout.Place(width, height, placement, reason)) return Fail(reason);
     OrientedPage page = ImageOrientation::Orient(placement, orientation);
     if (document.PdfA()) KeepArchivalPageSize(page);
+    const PageReading& reading = document.PageTextReading();
+    // A page read turned upright is shown turned so; the picture stays as it is.
+    if (reading.text) page.rotate = (page.rotate + reading.text->turn) % 360;
     PdfOutputStream& out = document.Stream();
-    WriteContentStream(page);
+    WriteContentStream(page, reading.text.get(), ImageOrientation::UprightMatrix(placement, orientation));
     objectNumber = static_cast<std::uint32_t>(document.NextObjectNumber());
     resourcesObject = static_cast<std::uint32_t>(document.NextObjectNumber());
     document.RecordOffset(static_cast<std::int32_t>(objectNumber));
@@ -91,7 +95,7 @@ bool PdfPage::WriteOrientedPage(float width, float height, int orientation) {
     return true;
 }
 
-void PdfPage::WriteContentStream(const OrientedPage& p) {
+void PdfPage::WriteContentStream(const OrientedPage& p, const PageText* text, const ImageMatrix& words) {
     PdfOutputStream& out = document.Stream();
     contentsObject = static_cast<std::uint32_t>(document.NextObjectNumber());
     const std::int32_t length = document.NextObjectNumber();
@@ -99,11 +103,20 @@ void PdfPage::WriteContentStream(const OrientedPage& p) {
     out.Write(Format("%ld 0 obj\n<</Length %ld 0 R\n>>\nstream\n", static_cast<long>(contentsObject),
                      static_cast<long>(length)));
     std::string data = " q\nq\n";
-    if (p.clip) data += Format("%0.4f %0.4f %0.4f %0.4f re W n\n", p.clipX, p.clipY, p.clipWidth, p.clipHeight);
+    const std::string clip =
+        p.clip ? Format("%0.4f %0.4f %0.4f %0.4f re W n\n", p.clipX, p.clipY, p.clipWidth, p.clipHeight) : std::string();
+    data += clip;
     const ImageMatrix& m = p.matrix;
     data += Format("%0.4f %0.4f %0.4f %0.4f %0.4f %0.4f cm\n", m.a, m.b, m.c, m.d, m.e, m.f);
     data += Format("/Im%ld Do\n", static_cast<long>(document.ImageCount()));
     data += "Q\nQ\n";
+    if (text) {
+        const std::string layer = TextLayer::Operators(*text, words, clip, document.TextFont(), "FOcr");
+        if (!layer.empty()) {
+            textFont_ = document.TextFontObject();
+            data += layer;
+        }
+    }
     out.Write(data);
     out.Write("\nendstream\nendobj\n");
     document.RecordOffset(length);
@@ -118,7 +131,9 @@ void PdfPage::WriteResources() {
     for (std::uint32_t x : imageObjects) {
         out.Write(Format("/Im%ld %ld 0 R\n", static_cast<long>(document.ImageCount()), static_cast<long>(x)));
     }
-    out.Write(">>\n>>\nendobj\n");
+    out.Write(">>\n");
+    if (textFont_ != 0) out.Write(Format("/Font<</FOcr %ld 0 R>>\n", static_cast<long>(textFont_)));
+    out.Write(">>\nendobj\n");
 }
 
 }  // namespace quorvel

@@ -14,6 +14,7 @@
 #include "pdf/CopyVerdict.h"
 #include "pdf/ImageOrientation.h"
 #include "pdf/PageLayout.h"
+#include "pdf/PageText.h"
 
 namespace quorvel {
 
@@ -77,8 +78,11 @@ public:
 private:
     // width x height: the upright picture's own size in points.
     bool WriteOrientedPage(float width, float height, int orientation);
-    void WriteContentStream(const OrientedPage& page);
+    // The picture, then the words read on it (when there are any) laid over it through `words`,
+    // the matrix of the upright picture.
+    void WriteContentStream(const OrientedPage& page, const PageText* text, const ImageMatrix& words);
     void WriteResources();
+    std::int32_t textFont_ = 0;  // the font the page's text layer uses, 0 for none
 };
 
 }  // namespace quorvel

@@ -6,8 +6,11 @@
 // then the page. A page prepared ahead on a worker therefore gives the same bytes as one prepared
 // right before it is written.
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
+
+#include "pdf/PageText.h"
 
 namespace quorvel {
 
@@ -32,16 +35,23 @@ struct PreparedPage {
     // it): a worker may run it later, after reading the next image, so that the last images of a
     // list are coded side by side instead of one after the other.
     std::function<PreparedPage()> rest;
+    // The page's words, when its text was read ahead with it (the run's OCR step). A page that
+    // carries only its words (ReadingOnly) is one whose image the document writes itself.
+    std::shared_ptr<const PageReading> reading;
 
-    static PreparedPage Failed(std::string reason) { return PreparedPage{std::move(reason), nullptr, nullptr}; }
-    static PreparedPage Ready(std::function<bool(PdfPage&)> write) { return PreparedPage{{}, std::move(write), nullptr}; }
-    static PreparedPage Later(std::function<PreparedPage()> rest) { return PreparedPage{{}, nullptr, std::move(rest)}; }
+    bool ReadingOnly() const { return !write && !rest && failure.empty() && reading; }
+
+    static PreparedPage Failed(std::string reason) { return PreparedPage{std::move(reason), nullptr, nullptr, nullptr}; }
+    static PreparedPage Ready(std::function<bool(PdfPage&)> write) { return PreparedPage{{}, std::move(write), nullptr, nullptr}; }
+    static PreparedPage Later(std::function<PreparedPage()> rest) { return PreparedPage{{}, nullptr, std::move(rest), nullptr}; }
 
     // Runs what is left of the preparation.
     void Complete() {
         while (rest) {
             std::function<PreparedPage()> next = std::move(rest);
+            std::shared_ptr<const PageReading> words = std::move(reading);
             *this = next();
+            if (!reading) reading = std::move(words);
         }
     }
 };

@@ -18,6 +18,8 @@ public:
     // Told after each file the run reached, whether or not it gave a page: its list index. With
     // several files converted at once, in the order they finish (never two calls at once).
     virtual void FileDone(std::size_t /*fileIndex*/) {}
+    // Told when the text of a page is being read (or waited for): the same three numbers.
+    virtual void ReadingText(std::size_t /*fileIndex*/, int /*pageIndex*/, int /*pageCount*/) {}
 };
 
 class NullProgressSink : public ProgressSink {

@@ -16,6 +16,8 @@ public:
     virtual void FileWithoutPage(const std::string& path, const std::string& reason) = 0;
     // One page of a multi-page file that was skipped while other pages of it were converted.
     virtual void PageSkipped(const std::string& path, int pageIndex, const std::string& reason) = 0;
+    // A page that was written without a text layer because its text could not be read.
+    virtual void PageWithoutText(const std::string& /*path*/, int /*pageIndex*/, const std::string& /*reason*/) {}
 };
 
 class NullReporter : public Reporter {

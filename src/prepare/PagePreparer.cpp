@@ -8,8 +8,11 @@
 #include <system_error>
 #include <sys/stat.h>
 
+#include "ocr/PageReader.h"
 #include "pdf/ImageFileTypes.h"
 #include "sources/CopiedDataChecks.h"
+#include "sources/FramePageCount.h"
+#include "sources/heif/HeifFile.h"
 #include "sources/raster/CtImageTIF.h"
 #include "sources/raster/TiffPassThrough.h"
 #include "sources/raster/TiffSource.h"
@@ -20,7 +23,7 @@ namespace quorvel {
 // file do not open it again.
 class PagePreparer::Workshop {
 public:
-    explicit Workshop(const PageOptions& options) : options_(options) {}
+    Workshop(const PageOptions& options, PageReader* reader) : options_(options), reader_(reader) {}
 
     struct PageWork {
         int page;
@@ -34,6 +37,7 @@ public:
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
         const ImageFileFormat format = ImageFormatOf(path);
+        if (reader_) return PagesToRead(path, format);
         if (format == ImageFileFormat::Jpeg) return {{0, true}};
         if (format == ImageFileFormat::Bmp) return {{0, false}};
         if (format == ImageFileFormat::Png) return {{0, PngIsCopied(path, *options_.trace)}};
@@ -74,6 +78,50 @@ public:
     }
 
     PreparedPage Prepare(const std::string& path, int page) {
+        if (!reader_) return PrepareImage(path, page);
+        // The words first: a page the document copies itself gets only them.
+        try {
+            auto reading = std::make_shared<const PageReading>(reader_->Read(path, page));
+            PreparedPage prepared = DecodedHere(path, page) ? PrepareImage(path, page) : PreparedPage{};
+            prepared.reading = std::move(reading);
+            return prepared;
+        } catch (const std::exception&) {
+            // Nothing may escape a worker thread; the document prepares and reads the page itself.
+            return PreparedPage::Failed("not enough memory to read the text");
+        }
+    }
+
+private:
+    // Every page of the file, when the run reads text.
+    std::vector<PageWork> PagesToRead(const std::string& path, ImageFileFormat format) {
+        std::size_t count = 1;
+        if (format == ImageFileFormat::Tiff) {
+            CtImageTIF* reader = OpenTiff(path);
+            count = reader ? reader->pageCount : 0;
+        } else if (format == ImageFileFormat::Gif || format == ImageFileFormat::Webp || format == ImageFileFormat::Pnm) {
+            count = FramePageCount(path);
+        } else if (format == ImageFileFormat::Heif) {
+            HeifFile heif;
+            count = heif.Open(path) ? heif.Images().size() : 0;
+        } else if (format == ImageFileFormat::Unknown) {
+            count = 0;
+        }
+        std::vector<PageWork> pages(count);
+        for (std::size_t p = 0; p < count; ++p) pages[p] = {static_cast<int>(p), false};
+        return pages;
+    }
+
+    // Whether the workers prepare the page's image (the rest the document writes itself).
+    bool DecodedHere(const std::string& path, int page) {
+        const ImageFileFormat format = ImageFormatOf(path);
+        if (format == ImageFileFormat::Bmp) return true;
+        if (format == ImageFileFormat::Png) return !PngIsCopied(path, *options_.trace);
+        if (format != ImageFileFormat::Tiff) return false;
+        CtImageTIF* reader = OpenTiff(path);
+        return reader && !TiffPassThrough::MayApply(*reader, page, options_.ccittForBilevel);
+    }
+
+    PreparedPage PrepareImage(const std::string& path, int page) {
         try {
             // The pages of a TIFF already open need not be told apart again.
             const ImageFileFormat format = tiff_ && tiffPath_ == path ? ImageFileFormat::Tiff : ImageFormatOf(path);
@@ -90,7 +138,6 @@ public:
         }
     }
 
-private:
     CtImageTIF* OpenTiff(const std::string& path) {
         if (tiff_ && tiffPath_ == path) return tiff_.get();
         tiff_ = std::make_unique<CtImageTIF>(*options_.trace);
@@ -102,13 +149,14 @@ private:
     }
 
     const PageOptions& options_;
+    PageReader* const reader_;
     std::unique_ptr<CtImageTIF> tiff_;
     std::string tiffPath_;
     std::string tiffError_;
 };
 
-PagePreparer::PagePreparer(unsigned workers, const PageOptions& options)
-    : options_(options), workerCount_(workers == 0 ? 1 : workers), capacity_(workerCount_ + 1) {}
+PagePreparer::PagePreparer(unsigned workers, const PageOptions& options, PageReader* reader)
+    : options_(options), reader_(reader), workerCount_(workers == 0 ? 1 : workers), capacity_(workerCount_ + 1) {}
 
 PagePreparer::~PagePreparer() {
     {
@@ -134,7 +182,7 @@ std::size_t PagePreparer::Offered() {
 }
 
 void PagePreparer::Work() {
-    Workshop workshop(options_);
+    Workshop workshop(options_, reader_);
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         const auto waiting = std::find_if(slots_.begin(), slots_.end(),
@@ -201,8 +249,10 @@ void PagePreparer::Work() {
             const Key key = waiting->first;
             waiting->second.state = Slot::State::Running;
             std::function<PreparedPage()> rest = std::move(waiting->second.page.rest);
+            std::shared_ptr<const PageReading> words = waiting->second.page.reading;  // read with its first step
             lock.unlock();
             PreparedPage page = Workshop::Run(rest);
+            if (!page.reading) page.reading = std::move(words);
             lock.lock();
             Settle(key, std::move(page));
         } else {

@@ -18,6 +18,12 @@
 // taking them (after a stop, or when the list changed under the run) are dropped. Destroying the
 // preparer lets the pages in progress end and joins the workers.
 //
+// When the run reads text (a PageReader is given), every page of every file is the workers' to
+// read: a page whose image they prepare carries its words along, and a page whose image the
+// document copies itself is prepared as its words alone (PreparedPage::ReadingOnly), which the
+// document takes when it writes that page. Reading is by far the heaviest step of such a run, so
+// it is what the workers spend their time on.
+//
 // It lives between the job and the sources: it schedules the sources' work (which pages of which
 // file are decoded where), while the document sees it only as its PageSupplier.
 #include <condition_variable>
@@ -36,9 +42,12 @@
 
 namespace quorvel {
 
+class PageReader;
+
 class PagePreparer final : public PageSupplier {
 public:
-    PagePreparer(unsigned workers, const PageOptions& options);
+    // `reader`, when given, reads the text of every page (it must outlive the preparer).
+    PagePreparer(unsigned workers, const PageOptions& options, PageReader* reader = nullptr);
     ~PagePreparer() override;
     PagePreparer(const PagePreparer&) = delete;
     PagePreparer& operator=(const PagePreparer&) = delete;
@@ -100,6 +109,7 @@ private:
     std::size_t PagesHeld() const;
 
     const PageOptions options_;
+    PageReader* const reader_;
     const std::size_t workerCount_;
     const std::size_t capacity_;
     std::mutex mutex_;

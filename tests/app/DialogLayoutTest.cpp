@@ -156,7 +156,8 @@ TEST_F(DialogLayoutTest, TabOrderFollowsTheLayoutAndFocusIsDrawn) {
                                   "sortDescendingButton", "moveFirstButton", "moveUpButton",     "moveDownButton",
                                   "moveLastButton",    "titleEdit",         "subjectEdit",      "authorEdit",
                                   "creatorEdit",       "pdfaCheck",         "onePdfRadio",       "bookmarksCombo",   "jbig2Check",
-                                  "pageSizeCombo",     "pageMarginSpin",    "uprightCheck",     "helpButton"};
+                                  "pageSizeCombo",     "pageMarginSpin",    "uprightCheck",     "ocrCheck",
+                                  "helpButton"};
     QStringList order;
     for (int i = 0; i < expected.size(); ++i) {
         order << QApplication::focusWidget()->objectName();

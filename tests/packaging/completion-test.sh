@@ -32,12 +32,17 @@ expect() {
 expect 'a.TIF|b.jpeg|d.Png|my scans|out' quorvel-cli ''
 expect 'my scans/p.MPO|my scans/q.jpe|my scans/r.dib|my scans/s.JFIF|my scans/t.j2c|my scans/u.HEIC|my scans/v2.jpf|my scans/v3.Jp2|my scans/v4.avif|my scans/v5.hif|my scans/w.webp|my scans/x.bmp|my scans/y.PGM|my scans/z.Gif' quorvel-cli 'my scans/'
 expect '--bookmarks' quorvel-cli --book
-expect '--output|--output-dir' quorvel-cli -q -o 'x.pdf' --o
+expect '--ocr|--ocr-lang|--output|--output-dir' quorvel-cli -q -o 'x.pdf' --o
 expect 'name|none' quorvel-cli --bookmarks n
 expect '-|e.pdf|my scans|out' quorvel-cli -o ''
 expect '-' quorvel-cli -o -
 expect 'my scans|out' quorvel-cli -d ''
 expect '' quorvel-cli --title ''
+expect '--ocr|--ocr-lang' quorvel-cli --oc
+TESSDATA_PREFIX="$work/tessdata" expect '' quorvel-cli --ocr-lang ''
+mkdir tessdata && touch tessdata/eng.traineddata tessdata/deu.traineddata tessdata/osd.traineddata
+TESSDATA_PREFIX="$work/tessdata" expect 'deu|eng' quorvel-cli --ocr-lang ''
+TESSDATA_PREFIX="$work/tessdata" expect 'eng+deu' quorvel-cli --ocr-lang 'eng+d'
 shopt -q extglob && { echo "FAILED: extglob left on" >&2; failures=$((failures + 1)); }
 [[ $failures -eq 0 ]] && echo "completion: all cases passed"
 exit $((failures > 0))
