@@ -2,12 +2,24 @@
 # Shows what a quorvel .deb holds and checks it: the programs, desktop entry, icon, AppStream
 # metadata, man pages and bash completion are in it; Depends names the libraries the programs
 # link or load; the unpacked quorvel-cli answers --help and converts an image into a PDF qpdf accepts.
-# Usage: check-deb.sh PACKAGE.deb [--gui-optional]
+# With the library's packages named too (libquorvel1, libquorvel-dev, python3-quorvel, as
+# scripts/build-deb.sh makes them), each is checked for its files and Depends, and, unpacked
+# together, a program is built against the headers and library and the Python module converts.
+# Usage: check-deb.sh quorvel_*.deb [libquorvel1_*.deb libquorvel-dev_*.deb python3-quorvel_*.deb] [--gui-optional]
 set -euo pipefail
-deb=$1
 gui=required
-[[ ${2:-} == --gui-optional ]] && gui=optional
+libraries=()
+deb=
+for argument in "$@"; do
+  case $argument in
+    --gui-optional) gui=optional ;;
+    */quorvel_*.deb | quorvel_*.deb) deb=$argument ;;
+    *.deb) libraries+=("$argument") ;;
+    *) echo "check-deb: unknown argument $argument" >&2; exit 2 ;;
+  esac
+done
 fail() { echo "FAILED: $*" >&2; exit 1; }
+[[ -n $deb ]] || fail "no quorvel_*.deb given"
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 dpkg-deb --info "$deb"
@@ -45,3 +57,58 @@ if [[ -f $work/root/usr/share/metainfo/org.quorvel.quorvel.metainfo.xml ]] && co
     fail "appstreamcli validate"
 fi
 echo "check-deb: $(basename "$deb") passed"
+
+[[ ${#libraries[@]} -gt 0 ]] || exit 0
+version=$(dpkg-deb --field "$deb" Version)
+for package in "${libraries[@]}"; do
+  name=$(dpkg-deb --field "$package" Package)
+  contents=$(dpkg-deb --contents "$package")
+  echo "== $name"; dpkg-deb --field "$package" Package Version Depends; echo "$contents" | awk '{ print $6, $7, $8 }'
+  depends=$(dpkg-deb --field "$package" Depends)
+  case $name in
+    libquorvel1)
+      grep -q ' ./usr/lib/.*/\?libquorvel\.so\.1 -> libquorvel\.so\.1\.' <<<"$contents" || fail "$name lacks libquorvel.so.1"
+      ! grep -q -E '\.h$|libquorvel\.so$|\.a$' <<<"$contents" || fail "$name holds development files"
+      for library in libjpeg62-turbo libpng16 libtiff libstdc++6; do
+        grep -q "$library" <<<"$depends" || fail "$name: Depends does not name $library: $depends"
+      done
+      dpkg-deb --ctrl-tarfile "$package" | tar -t | grep -q shlibs || fail "$name has no shlibs file"
+      ;;
+    libquorvel-dev)
+      for path in include/quorvel/quorvel.h include/quorvel/Converter.h 'lib/.*libquorvel\.so -> ' 'lib/.*libquorvel\.a' \
+                  'lib/.*cmake/Quorvel/QuorvelConfig\.cmake' 'lib/.*pkgconfig/quorvel\.pc'; do
+        grep -q " ./usr/$path" <<<"$contents" || fail "$name lacks $path"
+      done
+      grep -q "libquorvel1 (= $version)" <<<"$depends" || fail "$name: Depends does not pin libquorvel1: $depends"
+      ;;
+    python3-quorvel)
+      for path in __init__.py __init__.pyi py.typed '_quorvel\.cpython-[0-9]*-.*\.so'; do
+        grep -q " ./usr/lib/python3/dist-packages/quorvel/$path" <<<"$contents" || fail "$name lacks quorvel/$path"
+      done
+      grep -q "libquorvel1 (= $version)" <<<"$depends" && grep -q "python3 (>= 3" <<<"$depends" ||
+        fail "$name: Depends: $depends"
+      ;;
+    *) fail "unexpected package $name" ;;
+  esac
+done
+
+# The library's packages unpacked together: a program built against them, and the module.
+for package in "${libraries[@]}"; do dpkg-deb -x "$package" "$work/lib-root"; done
+root=$work/lib-root/usr
+libdir=$(dirname "$(find "$root/lib" -name libquorvel.so.1)")
+if [[ -f $root/include/quorvel/quorvel.h ]]; then
+  c++ -std=c++17 -I "$root/include" "$here/examples/cpp/convert.cpp" -L "$libdir" -lquorvel -o "$work/example" ||
+    fail "building the example against libquorvel-dev"
+  LD_LIBRARY_PATH=$libdir "$work/example" "$work/example.pdf" "$here/tests/data/samples/01-photo.jpg" ||
+    fail "the example program did not convert"
+  qpdf --check "$work/example.pdf" >/dev/null || fail "qpdf --check on the example's PDF"
+fi
+if [[ -d $root/lib/python3/dist-packages/quorvel ]]; then
+  LD_LIBRARY_PATH=$libdir PYTHONPATH=$root/lib/python3/dist-packages /usr/bin/python3 -c '
+import sys, quorvel
+assert quorvel.__file__.startswith(sys.argv[1]), quorvel.__file__
+open(sys.argv[3], "wb").write(quorvel.convert([sys.argv[2]]))' "$root" "$here/tests/data/samples/01-photo.jpg" "$work/python.pdf" ||
+    fail "the packaged Python module did not convert"
+  qpdf --check "$work/python.pdf" >/dev/null || fail "qpdf --check on the Python module's PDF"
+fi
+echo "check-deb: $(for p in "${libraries[@]}"; do basename "$p"; done | tr '\n' ' ')passed"

@@ -14,12 +14,18 @@ packages+=(libheif-dev)
 packages+=(libgif-dev libwebp-dev)
 # JPEG 2000 (headers read and code streams checked before they are copied).
 packages+=(libopenjp2-7-dev)
+# The Python module (pybind11 headers and CMake package; Debian's Python headers).
+packages+=(pybind11-dev python3-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(qpdf poppler-utils mupdf-tools jbig2dec libtiff-tools parallel appstream)
   # JPEG 2000 test files and openjpeg's own decode of them; HEIC/AVIF fuzzing seeds.
   packages+=(libopenjp2-tools libheif-examples)
   # WebP animations for the tests (img2webp).
   packages+=(webp)
+  # CPack's dpkg-shlibdeps step (Packaging.DebianPackage and scripts/build-deb.sh) needs `file`.
+  packages+=(file)
+  # The Python module's tests, and the Dask recipe they run (two local workers).
+  packages+=(python3-pytest python3-dask python3-distributed)
 fi
 
 missing=()

@@ -111,7 +111,13 @@ bool PageLayoutBox::MakeLayout(const PageLayoutValues& values, PageLayout& layou
         return false;
     }
     if (!values.fit.isEmpty() && !PageLayoutText::ReadFit(values.fit.toStdString(), made.fit)) {
-        error = "\"" + values.fit.toStdString() + "\" is not a way to fit an image";
+        // Made in a string of its own by appending, then moved: writing into `error` in place, or
+        // "\"" + text (an insert at the front), draws a false -Wrestrict warning (overlapping
+        // copies) from GCC 12 in optimised builds.
+        std::string message = "\"";
+        message += values.fit.toStdString();
+        message += "\" is not a way to fit an image";
+        error = std::move(message);
         return false;
     }
     if (!values.margin.isEmpty() && !PageLayoutText::ReadMargins(values.margin.toStdString(), made.margins, error)) {

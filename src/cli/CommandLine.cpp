@@ -23,6 +23,8 @@
 #include "platform/ProgressSink.h"
 #include "platform/Reporter.h"
 #include "platform/Trace.h"
+#include "sources/FramePageCount.h"
+#include "sources/raster/TiffPageCount.h"
 
 namespace quorvel {
 
@@ -85,6 +87,7 @@ public:
         std::fflush(stderr);
         visible_ = true;
     }
+    bool Enabled() const { return enabled_; }
     void Clear() {
         if (!visible_) return;
         std::fputs("\r\033[K", stderr);
@@ -185,27 +188,52 @@ private:
     ProgressLine& line_;
 };
 
-// Shows the file being converted as the job reaches it, and the count done as it moves on.
+// One counter of pages for the progress line: pages reached out of the pages the inputs hold,
+// moved only by the job's announcement of each page. The job reads the list ahead of its pages
+// (the workers of one PDF are offered the files to come, one PDF per image names every output
+// first), so reading an entry shows nothing; with several jobs, pages of different files are
+// announced in turn, and the one counter still only moves forward.
 class ProgressFileList : public FileList, public ProgressSink {
 public:
     ProgressFileList(std::vector<std::string> paths, ProgressLine& line, FileTrace& trace)
-        : paths_(std::move(paths)), line_(line), trace_(trace) {}
-    std::size_t Count() override { return paths_.size(); }
-    std::string At(std::size_t i) override {
-        line_.Show(i, paths_.size(), paths_[i]);
-        return paths_[i];
+        : paths_(std::move(paths)), expected_(paths_.size(), 1), total_(paths_.size()), line_(line), trace_(trace) {}
+    // Counts the pages of the files that may hold several, from their structure (nothing is
+    // decoded), so the total is right from the start; other files count one page until their
+    // pages are announced.
+    void CountPages() {
+        total_ = 0;
+        for (std::size_t i = 0; i < paths_.size(); ++i) {
+            const ImageFileFormat format = ImageFormatOf(paths_[i]);
+            std::uint32_t pages = 0;
+            if (format == ImageFileFormat::Tiff) pages = TiffPageCount(paths_[i]);
+            else if (format == ImageFileFormat::Gif || format == ImageFileFormat::Webp) pages = FramePageCount(paths_[i]);
+            expected_[i] = std::max<std::size_t>(pages, 1);
+            total_ += expected_[i];
+        }
     }
+    std::size_t Count() override { return paths_.size(); }
+    std::string At(std::size_t i) override { return paths_[i]; }
     // Called before each page is read, also when the list was read ahead of the run.
-    void PageProgress(std::size_t fileIndex, int, int) override {
-        if (fileIndex < paths_.size()) trace_.SetFile(paths_[fileIndex]);
+    void PageProgress(std::size_t fileIndex, int, int pageCount) override {
+        if (fileIndex >= paths_.size()) return;
+        trace_.SetFile(paths_[fileIndex]);
+        // The file's own count replaces the estimate (a HEIF file's images, a PNM file's as read).
+        const std::size_t pages = static_cast<std::size_t>(std::max(pageCount, 1));
+        if (pages > expected_[fileIndex]) {
+            total_ += pages - expected_[fileIndex];
+            expected_[fileIndex] = pages;
+        }
+        line_.Show(std::min(reached_, total_), total_, paths_[fileIndex]);
+        ++reached_;
     }
     void SetRange(std::int16_t, std::int16_t) override {}
-    void SetPosition(int position) override {
-        if (position > 0) line_.Show(static_cast<std::size_t>(position), paths_.size(), paths_[position - 1]);
-    }
+    void SetPosition(int) override {}
 
 private:
     std::vector<std::string> paths_;
+    std::vector<std::size_t> expected_;  // pages per file, as counted or announced
+    std::size_t total_;
+    std::size_t reached_ = 0;  // pages announced so far
     ProgressLine& line_;
     FileTrace& trace_;
 };
@@ -435,6 +463,7 @@ int RunCommandLine(int argc, char** argv) {
     NullTrace silent;
     Trace& trace = verbose ? static_cast<Trace&>(fileTrace) : static_cast<Trace&>(silent);
     ProgressFileList list(files, line, fileTrace);
+    if (line.Enabled()) list.CountPages();
     ConversionJob job(reporter, trace);
     // Traces name their file only when one file is converted at a time.
     job.SetParallelism(verbose ? 1 : jobs);

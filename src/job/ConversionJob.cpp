@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "job/OutputPlan.h"
-#include "pdf/PagePreparer.h"
 #include "pdf/PdfDocument.h"
 #include "platform/FileList.h"
 #include "platform/ProgressSink.h"
 #include "platform/Reporter.h"
 #include "platform/Trace.h"
+#include "prepare/PagePreparer.h"
 
 namespace quorvel {
 
@@ -126,6 +126,7 @@ bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files,
         document.AddImageFile(input, i);
         ++summary_.inputsVisited;
         progress.SetPosition(static_cast<int>(i + 1));
+        progress.FileDone(i);
     }
     // The workers end with the pages they are on; nothing they still hold goes into the PDF.
     document.preparer = nullptr;
@@ -188,6 +189,7 @@ bool ConversionJob::RunPdfPerImage(const ConversionOptions& options, FileList& f
         ++summary_.inputsVisited;
         RecordOwnPdf(result);
         if (result.created) progress.SetPosition(static_cast<int>(i + 1));
+        progress.FileDone(i);
     }
     progress.SetPosition(0);
     return true;
@@ -208,6 +210,7 @@ void ConversionJob::RunPdfPerImageParallel(const ConversionOptions& options, con
         std::lock_guard lock(reporter.Mutex());
         visited[i] = true;
         if (results[i].created) progress.SetPosition(++done);
+        progress.FileDone(i);
     };
     std::atomic<std::size_t> next{0};
     auto worker = [&] {

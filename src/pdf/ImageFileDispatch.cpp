@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "pdf/ImageFileTypes.h"
-#include "pdf/PagePreparer.h"
+#include "pdf/PageSupplier.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPage.h"
 #include "platform/PrintableText.h"

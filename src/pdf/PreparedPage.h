@@ -11,7 +11,6 @@
 
 namespace quorvel {
 
-class CtImageTIF;
 class PdfPage;
 class Trace;
 
@@ -48,9 +47,7 @@ struct PreparedPage {
 
 // The routes whose pages are prepared apart from the document. Each returns the page ready to be
 // written, or the reason it gives none.
-// Page `pageIndex` of the reader's open TIFF file, decoded and coded again (pages whose coded data
-// are copied never reach a worker: the document copies them as it writes them).
-PreparedPage PrepareTiffPage(CtImageTIF& reader, int pageIndex, const PageOptions& options);
+// (TIFF pages are prepared by PrepareTiffPage, declared beside the TIFF source.)
 // A BMP file, read whole and coded.
 PreparedPage PrepareBmp(const std::string& path, const PageOptions& options);
 // A PNG file: decoded and coded on the routes that decode it; a PNG whose IDAT data are copied

@@ -15,6 +15,9 @@ public:
     // Told before each page is converted: the list index of its file, the page's index within the
     // file and the file's page count (1 for single-image files). Front ends that show pages use it.
     virtual void PageProgress(std::size_t /*fileIndex*/, int /*pageIndex*/, int /*pageCount*/) {}
+    // Told after each file the run reached, whether or not it gave a page: its list index. With
+    // several files converted at once, in the order they finish (never two calls at once).
+    virtual void FileDone(std::size_t /*fileIndex*/) {}
 };
 
 class NullProgressSink : public ProgressSink {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "cli/CommandLine.h"
+#include "pdf/ImageFileTypes.h"
 #include "raster/TiffFixtures.h"
 #include "sources/HeifFixtures.h"
 #include "sources/PngFixtures.h"
@@ -306,6 +307,36 @@ TEST(CommandLine, HelpManPageAndCompletionNameTheSameOptions) {
     EXPECT_EQ(OptionsIn(words.substr(0, words.find("' --"))), options);
     const std::set<std::string> manual = OptionsIn(test::ReadFile(std::string(QUORVEL_SOURCE_DIR) + "/packaging/quorvel-cli.1.scd"));
     for (const std::string& o : options) EXPECT_TRUE(manual.count(o)) << o << " is not in the man page";
+}
+
+// The extensions by which a folder's files are taken, as the man page shows them (scdoc's roff: a
+// source line that starts with a dot loses it) and as the README lists them, are every one the
+// program takes, each with its dot.
+TEST(CommandLine, ManPageAndReadmeListEveryExtensionOfAFolder) {
+    std::string roff;
+    ASSERT_EQ(test::RunCommand("scdoc < " + ShellQuote(std::string(QUORVEL_SOURCE_DIR) + "/packaging/quorvel-cli.1.scd"), &roff), 0)
+        << roff;
+    // roff's zero-width "\&" keeps a dot that starts a word from being read as a request.
+    for (std::size_t at; (at = roff.find("\\&")) != std::string::npos;) roff.erase(at, 2);
+    const std::string readme = test::ReadFile(std::string(QUORVEL_SOURCE_DIR) + "/README.md");
+    struct Text {
+        const char* name;
+        std::string text;
+        const char* from;
+        const char* to;
+    } texts[] = {{"man page", roff, "whose image files", "name order"},
+                 {"README", readme.substr(readme.find("## Command line")), "whose image files", "letter case"}};
+    for (const Text& t : texts) {
+        const std::size_t from = t.text.find(t.from);
+        ASSERT_NE(from, std::string::npos) << t.name;
+        const std::string list = t.text.substr(from, t.text.find(t.to, from) - from);
+        std::set<std::string> listed;
+        static const std::regex extension(R"((^|[\s(B`])(\.[a-z0-9]+)(?=$|[\s\\`]))");
+        for (std::sregex_iterator it(list.begin(), list.end(), extension), end; it != end; ++it) listed.insert((*it)[2]);
+        std::set<std::string> taken;
+        for (const ImageFormat& format : ImageFormats()) taken.insert(format.extensions.begin(), format.extensions.end());
+        EXPECT_EQ(listed, taken) << t.name << ": " << list;
+    }
 }
 
 TEST(CommandLine, IgnoreOrientationGivesThePhotoAsStored) {

@@ -1,6 +1,8 @@
 // Replays every input the fuzzers kept (tests/fuzz-regressions/<route>/*) through the same
 // harness and checks as the fuzz targets, and runs qpdf on every PDF written. A file's name says
-// what it once did (crash-..., slow-..., leak-...); each must now convert or be refused cleanly,
+// what it once did (crash-..., slow-..., leak-...) or, for the small hostile files every route
+// keeps besides, what it claims or breaks (huge-claims-..., cut-..., loop-...; for jbig2, the
+// page the harness draws from the bytes); each must now convert or be refused cleanly,
 // with a sound PDF either way, and the command-line program must convert it in bounded memory
 // (some of these files are a few dozen bytes that once cost gigabytes).
 #include <gtest/gtest.h>
@@ -56,7 +58,7 @@ class FuzzRegression : public ::testing::TestWithParam<test::FuzzRoute> {};
 TEST_P(FuzzRegression, KeptInputsConvertOrAreRefusedCleanly) {
     const std::string route = test::FuzzRouteName(GetParam());
     const std::vector<fs::path> inputs = KeptInputs(route);
-    if (inputs.empty()) GTEST_SKIP() << "no kept inputs for " << route;
+    ASSERT_FALSE(inputs.empty()) << "every route keeps inputs: none found for " << route;
     for (const fs::path& input : inputs) {
         SCOPED_TRACE(input.filename().string());
         const std::string bytes = test::ReadFile(input.string());

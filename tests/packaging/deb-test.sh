@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the Debian package from a built tree (cpack, into a scratch folder) and checks it with
+# Makes the Debian packages (the programs and the library's) from a built tree (cpack, into a scratch folder) and checks it with
 # scripts/check-deb.sh. Usage: deb-test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -10,4 +10,4 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
-"$here/scripts/check-deb.sh" "$(ls "$work"/quorvel_*.deb)" --gui-optional
+"$here/scripts/check-deb.sh" "$work"/*.deb --gui-optional

@@ -13,6 +13,7 @@
 #include "pdf/PreparedPage.h"
 #include "platform/Reporter.h"
 #include "sources/raster/CtImageTIF.h"
+#include "sources/raster/Group4Check.h"
 #include "sources/raster/TiffPassThrough.h"
 #include "raster/TiffFixtures.h"
 #include "support/ConvertSupport.h"
@@ -413,11 +414,18 @@ TEST(TiffPassThrough, StripsOutsideTheFileAreNotCopied) {
 TEST(TiffPassThrough, AFileCutBeforeItsCopiedPageIsWrittenLosesOnlyThatPage) {
     // The coded data are copied from the file as the page is written: a file cut short after
     // its page was examined fails the page there, and what was written of it is taken back.
+    // The strip is read whole when it is checked, so the page is noise large enough that its
+    // strip does not stay in the read buffer (1 MiB) until it is copied.
     test::TempDir dir;
-    TiffSpec page = BilevelPage(PHOTOMETRIC_MINISWHITE);
+    TiffSpec page;
+    page.width = 4096, page.height = 2048, page.bits = 1, page.photometric = PHOTOMETRIC_MINISWHITE;
+    page.data.resize(page.RowBytes() * page.height);
+    std::uint32_t state = 7;
+    for (std::uint8_t& byte : page.data) byte = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 16);
     page.compression = COMPRESSION_CCITTFAX4;
     const std::string g4 = dir.File("g4.tif");
     test::WriteTiff(g4, {page});
+    ASSERT_GT(RawStriles(g4).at(0).size(), std::size_t{1} << 20);
     TIFF* tif = TIFFOpen(g4.c_str(), "r");
     ASSERT_NE(tif, nullptr);
     const std::uint64_t stripStart = TIFFGetStrileOffset(tif, 0);
@@ -444,6 +452,82 @@ TEST(TiffPassThrough, AFileCutBeforeItsCopiedPageIsWrittenLosesOnlyThatPage) {
     EXPECT_TRUE(test::QpdfCheck(out, &qpdf)) << qpdf;
     EXPECT_EQ(test::PdfPageCount(out), 2);
     EXPECT_TRUE(PdfFile::Load(out).ObjectsContaining("/CCITTFaxDecode").empty());
+}
+
+// The share of dark pixels in each of `bands` horizontal bands of the image.
+std::vector<double> BandDarkness(const RgbImage& image, int bands) {
+    std::vector<double> darkness(static_cast<std::size_t>(bands), 0);
+    for (int y = 0; y < image.height; ++y) {
+        int dark = 0;
+        for (int x = 0; x < image.width; ++x) dark += image.G(x, y) < 128;
+        darkness[static_cast<std::size_t>(y * bands / image.height)] += dark;
+    }
+    for (int b = 0; b < bands; ++b) darkness[static_cast<std::size_t>(b)] /= double(image.width) * image.height / bands;
+    return darkness;
+}
+
+TEST(TiffPassThrough, Group4StripsThatReadersCannotDrawAreCodedAnewFromLibtiffsPixels) {
+    // A strip coded 9 pixels wider than the page it is stored as: where a row's last run reaches
+    // past the page width, libtiff drops that run and goes on, but poppler and MuPDF stop drawing.
+    // The page must show what libtiff decodes, so it is decoded and coded again.
+    test::TempDir dir;
+    TiffSpec wide = BilevelPage(PHOTOMETRIC_MINISWHITE);
+    wide.width = 84;
+    wide.data.assign(wide.RowBytes() * wide.height, 0);
+    for (std::uint32_t y = 0; y < wide.height; ++y) {
+        for (std::uint32_t x = 0; x < 7; ++x) wide.data[y * wide.RowBytes() + x] = test::TextLikeByte(x, y);
+        if (y == 10 || y == 25) {  // black from column 70 to the coded row's end
+            std::uint8_t* row = &wide.data[y * wide.RowBytes()];
+            row[8] = 0x03, row[9] = row[10] = 0xFF;
+        }
+    }
+    wide.compression = COMPRESSION_CCITTFAX4;
+    test::WriteTiff(dir.File("wide.tif"), {wide});
+    const std::string strip = RawStriles(dir.File("wide.tif")).at(0);
+    TiffSpec page = wide;
+    page.width = 75;
+    const std::string g4 = dir.File("g4.tif");
+    WriteRawGroup4(g4, page, strip);
+
+    ASSERT_FALSE(CheckGroup4Strip(reinterpret_cast<const std::uint8_t*>(strip.data()), strip.size(), 75, 41).copyable);
+    const RgbImage expected = DarkIsBlack(LibtiffRgba(g4));
+    ASSERT_EQ(expected.width, 75);
+    int darkBelowTheBars = 0;  // what a reader that stops at row 10 would not show
+    for (int y = 26; y < 41; ++y) {
+        for (int x = 0; x < 75; ++x) darkBelowTheBars += expected.G(x, y) == 0;
+    }
+    ASSERT_GT(darkBelowTheBars, 50);
+    test::RecordingReporter reporter;
+    const PdfFile pdf = test::Convert(dir, {g4}, reporter);
+    EXPECT_TRUE(reporter.skipped.empty());
+    const Image image = FirstImage(pdf);
+    EXPECT_NE(image.data, strip);
+    EXPECT_NE(image.dictionary.find("/CCITTFaxDecode"), std::string::npos);
+    EXPECT_EQ(test::MaxDifference(test::RenderPagePixels(dir.File("out.pdf")), expected), 0);
+    EXPECT_EQ(test::MaxDifference(test::RenderPagePixelsWithMupdf(dir.File("out.pdf")), expected), 0);
+}
+
+TEST(TiffPassThrough, LibtiffsFaxTestPageShowsWholeInReaders) {
+    // libtiff's own Group 4 test page has a row past its width: copied, readers drew it blank from
+    // a third of the way down. Compared band by band with libtiff's decoding.
+    test::TempDir dir;
+    const std::string path = test::TestData("corpus/tiff/libtiff-testfax4.tiff");
+    test::RecordingReporter reporter;
+    test::Convert(dir, {path}, reporter);
+    EXPECT_TRUE(reporter.skipped.empty());
+    const std::vector<double> expected = BandDarkness(DarkIsBlack(LibtiffRgba(path)), 8);
+    ASSERT_EQ(expected.size(), 8u);
+    // Both readers at the file's 300 dpi.
+    std::string output;
+    ASSERT_EQ(test::RunCommand("mutool draw -q -A 0 -r 300 -c rgb -o " + test::ShellQuote(dir.File("mu.ppm")) + " " +
+                                   test::ShellQuote(dir.File("out.pdf")) + " 1",
+                               &output),
+              0)
+        << output;
+    for (const RgbImage& shown : {test::RenderPage(dir.File("out.pdf"), 1, 300), test::ReadPnm(dir.File("mu.ppm"))}) {
+        const std::vector<double> darkness = BandDarkness(shown, 8);
+        for (std::size_t b = 0; b < 8; ++b) EXPECT_NEAR(darkness[b], expected[b], 0.003) << "band " << b;
+    }
 }
 
 }  // namespace

@@ -61,6 +61,9 @@ public:
     // Why the last OpenFile or DecodePage failed (with libtiff's own message when it gave one).
     const std::string& LastError() const { return lastError_; }
 
+    // Where this reader's diagnostics go.
+    Trace& TraceSink() const { return trace_; }
+
     // libtiff's handlers for this handle (public for the C callbacks).
     void OnLibraryMessage(bool error, const char* module, const char* text);
 

@@ -6,14 +6,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include <tiffio.h>
 
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfOutputStream.h"
 #include "pdf/PdfPage.h"
+#include "platform/Trace.h"
 #include "sources/JpegSource.h"
 #include "sources/raster/CtImageTIF.h"
+#include "sources/raster/Group4Check.h"
 #include "sources/raster/JpegMarkers.h"
 #include "sources/raster/RasterEncoders.h"
 #include "sources/raster/TiffBlockReader.h"
@@ -121,8 +124,25 @@ bool TiffPassThrough::ExamineGroup4(std::uint16_t photometric) {
     std::uint32_t codedWidth = 0, codedHeight = 0;
     Strile strile;
     if (!SingleStrile(codedWidth, codedHeight, strile) || codedWidth != width_ || codedHeight < height_) return false;
-    pieces_.push_back(Piece{{}, strile.offset, strile.count});
     spanEnd_ = strile.offset + strile.count;
+    // libtiff forgives coded rows that PDF readers do not draw (a row past the page width, say):
+    // such a strip is decoded and coded anew.
+    std::uint64_t done = 0;
+    const Group4ByteSource read = [this, &strile, &done](std::uint8_t* buffer, std::size_t capacity) -> std::size_t {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, strile.count - done));
+        if (n == 0) return 0;
+        const std::uint8_t* bytes = Bytes(strile.offset + done, n);
+        if (!bytes) return 0;
+        std::memcpy(buffer, bytes, n);
+        done += n;
+        return n;
+    };
+    const Group4Verdict verdict = CheckGroup4Strip(read, width_, height_);
+    if (!verdict.copyable) {
+        reader_.TraceSink().Write("Group 4 data coded anew: " + verdict.reason + "\n");
+        return false;
+    }
+    pieces_.push_back(Piece{{}, strile.offset, strile.count});
     route_ = Route::kGroup4;
     return true;
 }

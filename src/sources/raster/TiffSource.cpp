@@ -18,6 +18,7 @@
 #include "sources/raster/CtImageTIF.h"
 #include "sources/raster/RasterEncoders.h"
 #include "sources/raster/TiffPassThrough.h"
+#include "sources/raster/TiffSource.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "pdf/PagePreparer.h"
+#include "prepare/PagePreparer.h"
 
 #include <algorithm>
 #include <exception>
@@ -10,6 +10,7 @@
 #include "pdf/ImageFileTypes.h"
 #include "sources/raster/CtImageTIF.h"
 #include "sources/raster/TiffPassThrough.h"
+#include "sources/raster/TiffSource.h"
 
 namespace quorvel {
 

@@ -17,6 +17,9 @@
 // the workers wait while that many are (back-pressure). Pages the document passes without
 // taking them (after a stop, or when the list changed under the run) are dropped. Destroying the
 // preparer lets the pages in progress end and joins the workers.
+//
+// It lives between the job and the sources: it schedules the sources' work (which pages of which
+// file are decoded where), while the document sees it only as its PageSupplier.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -27,14 +30,15 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/PageSupplier.h"
 #include "pdf/PreparedPage.h"
 
 namespace quorvel {
 
-class PagePreparer {
+class PagePreparer final : public PageSupplier {
 public:
     PagePreparer(unsigned workers, const PageOptions& options);
-    ~PagePreparer();
+    ~PagePreparer() override;
     PagePreparer(const PagePreparer&) = delete;
     PagePreparer& operator=(const PagePreparer&) = delete;
 
@@ -48,7 +52,7 @@ public:
     // page never starts them). False when the workers do not have it (a route they leave to
     // the document, a page they did not count, a file that changed): the caller prepares it.
     // Every page before it is given up.
-    bool Take(std::size_t listIndex, const std::string& path, int page, PreparedPage& prepared);
+    bool Take(std::size_t listIndex, const std::string& path, int page, PreparedPage& prepared) override;
 
 private:
     using Key = std::pair<std::size_t, int>;  // (list place, page)

@@ -1,0 +1,333 @@
+# The Python module against quorvel-cli: the same PDFs from paths and from bytes, the same reasons,
+# outputs written safely, options checked by type and value, progress, Ctrl+C, one PDF per input.
+import inspect
+import io
+import os
+import pathlib
+import signal
+import subprocess
+import threading
+
+import pytest
+
+import quorvel
+from conftest import CORPUS, SAMPLES, SOURCE, page_count, qpdf_check, without_date
+
+JPG = SAMPLES / "01-photo.jpg"
+TIF3 = SAMPLES / "03-scan-3-pages.tif"
+BMP = SAMPLES / "05-drawing-rle8.bmp"
+PNG = SAMPLES / "png-rgba.png"
+PNG16 = SAMPLES / "png-16bit.png"
+EXIF_PNG = CORPUS / "png" / "pngsuite-exif2c08.png"
+BAD_PNG = CORPUS / "bad" / "libpng-badadler.png"
+
+
+def run_cli(cli, args, cwd=None):
+    return subprocess.run([cli, "-q", "-f", *map(str, args)], capture_output=True, text=True, cwd=cwd)
+
+
+# (id, inputs, Python keywords, the same as quorvel-cli arguments)
+SAME_AS_CLI = [
+    ("defaults", [JPG, TIF3, BMP, PNG], {}, []),
+    ("information and bookmarks", [JPG, PNG16], dict(title="Scans ü", author="A. Author", subject="S", creator="C",
+                                                      bookmarks="page"),
+     ["--title", "Scans ü", "--author", "A. Author", "--subject", "S", "--creator", "C", "--bookmarks", "page"]),
+    ("layout", [JPG, TIF3, PNG], dict(page_size="A4", orientation="auto", fit="fill", margin="10mm,5mm,10mm,5mm"),
+     ["--page-size", "A4", "--auto-orient", "--fit", "fill", "--margin", "10mm,5mm,10mm,5mm"]),
+    ("size in points, one margin", [BMP], dict(page_size=(400, 300), margin=12, dpi=150),
+     ["--page-size", "400x300pt", "--margin", "12pt", "--dpi", "150"]),
+    ("forced resolution", [JPG, PNG], dict(dpi=300, force_dpi=True), ["--dpi", "300", "--force-dpi"]),
+    ("jbig2", [TIF3], dict(bilevel="jbig2"), ["--jbig2"]),
+    ("stored orientation, verified", [EXIF_PNG, JPG], dict(auto_orient=False, verify=True),
+     ["--ignore-orientation", "--verify"]),
+    ("one job", [JPG, TIF3, BMP], dict(jobs=1), ["-j", "1"]),
+]
+
+
+@pytest.mark.parametrize("inputs,keywords,arguments", [c[1:] for c in SAME_AS_CLI], ids=[c[0] for c in SAME_AS_CLI])
+def test_same_pdf_as_the_command_line(cli, tmp_path, checked, inputs, keywords, arguments):
+    expected = tmp_path / "cli.pdf"
+    result = run_cli(cli, [*arguments, "-o", expected, *inputs])
+    assert result.returncode == 0, result.stderr
+    qpdf_check(expected)
+    want = without_date(expected.read_bytes())
+
+    from_paths = quorvel.convert([str(p) for p in inputs], **keywords)
+    from_bytes = quorvel.convert([p.read_bytes() for p in inputs], **keywords)
+    from_pathlike = quorvel.convert(inputs, tmp_path / "pathlike.pdf", **keywords)
+    for pdf in (from_paths, from_bytes):
+        checked(pdf)
+        assert without_date(pdf) == want
+    assert without_date((tmp_path / "pathlike.pdf").read_bytes()) == want
+    assert from_paths.report.pages == from_pathlike.pages == page_count(expected)
+    assert from_paths.report.problems == ()
+
+
+def test_bytes_named_by_their_format_in_bookmarks(tmp_path, checked):
+    pdf = quorvel.convert([JPG.read_bytes(), PNG.read_bytes(), TIF3.read_bytes()], bookmarks="name")
+    outlines = subprocess.run(["qpdf", "--json", "--json-key=outlines", str(checked(pdf))], capture_output=True,
+                              check=True, text=True).stdout
+    for title in ("image-1", "image-2", "image-3", "image-3 (2)", "image-3 (3)"):
+        assert f'"title": "{title}"' in outlines
+
+
+def reasons_from_cli(stderr: str) -> dict:
+    found = {}
+    for line in stderr.splitlines():
+        prefix, _, rest = line.partition(": ")
+        path, sep, reason = rest.partition(": no page: ")
+        if prefix == "quorvel-cli" and sep:
+            found[path] = reason
+    return found
+
+
+def test_damaged_inputs_have_the_command_lines_reasons(cli, tmp_path, checked):
+    truncated = tmp_path / "truncated.jpg"
+    truncated.write_bytes(JPG.read_bytes()[:600])
+    missing = tmp_path / "missing.png"
+    inputs = [JPG, BAD_PNG, truncated, missing, TIF3]
+    result = run_cli(cli, ["-o", tmp_path / "cli.pdf", *inputs])
+    assert result.returncode == 1
+    expected = reasons_from_cli(result.stderr)
+    assert len(expected) == 3, result.stderr
+
+    pdf = quorvel.convert(inputs + [b"not an image at all"])
+    checked(pdf)
+    report = pdf.report
+    assert report.pages == 1 + 3 and report.inputs == 6
+    got = {p.input: p.reason for p in report.inputs_without_page}
+    assert {k: v for k, v in got.items() if k in expected} == expected
+    assert [p.index for p in report.problems] == [1, 2, 3, 5]
+    assert "no known format" not in got["image-6"] and "format Quorvel reads" in got["image-6"]
+    # A damaged image given as bytes gets the reason its file gets.
+    from_bytes = quorvel.convert([JPG, BAD_PNG.read_bytes()]).report.problems
+    assert [(p.input, p.reason) for p in from_bytes] == [("image-2.png", expected[str(BAD_PNG)])]
+
+
+@pytest.mark.parametrize("function", ["convert", "convert_each"])
+def test_nothing_to_write_raises_with_the_report(tmp_path, function):
+    args = [[BAD_PNG, b"\xff\xd8\xff\xe0 cut short"]] + ([] if function == "convert" else [tmp_path / "out"])
+    with pytest.raises(quorvel.ConversionError) as caught:
+        getattr(quorvel, function)(*args)
+    report = caught.value.report
+    assert report.pages == 0 and report.outputs == ()
+    assert [p.index for p in report.inputs_without_page] == [0, 1]
+    assert "no page was converted" in str(caught.value) and str(BAD_PNG) in str(caught.value)
+    assert not any((tmp_path / "out").glob("*.pdf"))
+
+
+BAD_ARGUMENTS = [
+    # (call keywords, exception, words of its message)
+    (dict(title=5), TypeError, "title must be a str or None, not int"),
+    (dict(verify="yes"), TypeError, "verify must be True or False, not str"),
+    (dict(auto_orient=1), TypeError, "auto_orient must be True or False"),
+    (dict(jobs=2.0), TypeError, "jobs must be an int or None, not float"),
+    (dict(dpi="300"), TypeError, "dpi must be a number or None"),
+    (dict(page_size=210), TypeError, "page_size must be a str"),
+    (dict(margin=[1, 2]), ValueError, "margin needs one length or four"),
+    (dict(margin=object()), TypeError, "margin must be a length"),
+    (dict(bookmarks=None), TypeError, "bookmarks must be a str, not NoneType"),
+    (dict(progress=3), TypeError, "progress must be a callable or None"),
+    (dict(colour="red"), TypeError, "unexpected keyword argument 'colour'"),
+    (dict(inputs=[JPG, 3]), TypeError, "inputs[1] must be a path (str or os.PathLike) or bytes, not int"),
+    (dict(inputs=3), TypeError, "inputs must be a path, bytes, or a list of them, not int"),
+    (dict(output=3), TypeError, "output must be None, a path or a binary file object"),
+    (dict(output=io.StringIO()), TypeError, "binary mode"),
+    (dict(inputs=[]), ValueError, "no inputs given"),
+    (dict(bookmarks="chapters"), ValueError, "bookmarks must be one of 'none', 'page', 'name', not 'chapters'"),
+    (dict(bilevel="g3"), ValueError, "bilevel must be one of 'g4', 'jbig2'"),
+    (dict(page_size="A9"), ValueError, "page_size: "),
+    (dict(margin="1 furlong"), ValueError, "margin: "),
+    (dict(page_size="A4", margin="200mm"), ValueError, "margin"),
+    (dict(fit="fill"), ValueError, "fit needs page_size"),
+    (dict(orientation="portrait"), ValueError, "orientation needs page_size"),
+    (dict(force_dpi=True), ValueError, "force_dpi needs dpi"),
+    (dict(jobs=0), ValueError, "jobs must be from 1 to 256, not 0"),
+    (dict(dpi=-72), ValueError, "dpi must be a positive number"),
+]
+
+
+@pytest.mark.parametrize("keywords,exception,words", BAD_ARGUMENTS, ids=[str(c[0])[:40] for c in BAD_ARGUMENTS])
+def test_wrong_arguments_are_refused_before_anything_is_written(tmp_path, keywords, exception, words):
+    keywords = dict(keywords)
+    inputs = keywords.pop("inputs", [JPG])
+    output = keywords.pop("output", tmp_path / "out.pdf")
+    with pytest.raises(exception) as caught:
+        quorvel.convert(inputs, output, **keywords)
+    assert words in str(caught.value)
+    assert not (tmp_path / "out.pdf").exists()
+
+
+def test_convert_each_takes_no_bookmarks(tmp_path):
+    with pytest.raises(TypeError, match="convert_each.. got an unexpected keyword argument 'bookmarks'"):
+        quorvel.convert_each([JPG], tmp_path, bookmarks="page")
+
+
+def test_output_to_file_objects_paths_and_replacing(tmp_path, checked):
+    want = without_date(quorvel.convert([JPG, TIF3]))
+    buffer = io.BytesIO(b"kept before ")
+    buffer.seek(len(buffer.getvalue()))
+    report = quorvel.convert([JPG, TIF3], buffer)
+    assert report.pages == 4 and report.outputs == ()
+    assert buffer.getvalue().startswith(b"kept before %PDF-")
+    assert without_date(buffer.getvalue()[len(b"kept before "):]) == want
+    with open(tmp_path / "object.pdf", "wb") as file:
+        quorvel.convert([JPG, TIF3], file)
+    checked((tmp_path / "object.pdf").read_bytes())
+
+    # A path: an existing file is replaced by the complete PDF, and nothing else is left behind.
+    target = tmp_path / "target.pdf"
+    target.write_bytes(b"old")
+    assert quorvel.convert([JPG, TIF3], str(target)).outputs == (str(target),)
+    assert without_date(target.read_bytes()) == want
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["checked-0.pdf", "object.pdf", "target.pdf"]
+
+
+def test_refused_outputs_keep_what_is_there(cli, tmp_path):
+    picture = tmp_path / "picture.jpg"
+    picture.write_bytes(JPG.read_bytes())
+    result = run_cli(cli, ["-o", picture, picture])
+    with pytest.raises(quorvel.ConversionError) as caught:
+        quorvel.convert([JPG, picture], picture)
+    assert str(caught.value) == f"Cannot create file {picture}: it is the input file {picture}"
+    assert "is the input file" in result.stderr
+    assert picture.read_bytes() == JPG.read_bytes()
+    with pytest.raises(quorvel.ConversionError, match="Cannot create file .*no-such-folder/out.pdf"):
+        quorvel.convert([JPG], tmp_path / "no-such-folder" / "out.pdf")
+
+
+def test_progress_is_called_after_each_input_in_the_calling_thread(tmp_path):
+    calls, threads = [], set()
+
+    def progress(done, total, name):
+        calls.append((done, total, name))
+        threads.add(threading.get_ident())
+
+    data = PNG.read_bytes()
+    quorvel.convert([JPG, data, BAD_PNG], progress=progress, jobs=1)
+    assert calls == [(1, 3, str(JPG)), (2, 3, "image-2.png"), (3, 3, str(BAD_PNG))]
+    calls.clear()
+    quorvel.convert_each([JPG, data, BAD_PNG, TIF3], tmp_path, progress=progress, jobs=2)
+    assert sorted(c[0] for c in calls) == [1, 2, 3, 4] and {c[1] for c in calls} == {4}
+    assert {c[2] for c in calls} == {str(JPG), "image-2.png", str(BAD_PNG), str(TIF3)}
+    assert threads == {threading.get_ident()}
+
+
+def test_an_exception_in_progress_stops_the_run_and_leaves_a_valid_pdf(tmp_path):
+    target = tmp_path / "out.pdf"
+
+    def progress(done, total, name):
+        raise RuntimeError("enough")
+
+    with pytest.raises(RuntimeError, match="enough"):
+        quorvel.convert([JPG] * 30, target, progress=progress, jobs=1)
+    qpdf_check(target)
+    assert page_count(target) == 1
+
+
+def test_ctrl_c_stops_after_the_current_page_with_a_valid_pdf(tmp_path):
+    target = tmp_path / "out.pdf"
+    seen = []
+
+    def progress(done, total, name):
+        seen.append(done)
+        if done == 2:
+            os.kill(os.getpid(), signal.SIGINT)
+
+    with pytest.raises(KeyboardInterrupt):
+        quorvel.convert([JPG] * 40, target, progress=progress, jobs=1)
+    qpdf_check(target)
+    assert page_count(target) == 2
+    # Into a file object, the pages converted so far arrive too.
+    buffer = io.BytesIO()
+    seen.clear()
+    with pytest.raises(KeyboardInterrupt):
+        quorvel.convert([JPG] * 40, buffer, progress=progress, jobs=1)
+    (tmp_path / "object.pdf").write_bytes(buffer.getvalue())
+    qpdf_check(tmp_path / "object.pdf")
+    assert page_count(tmp_path / "object.pdf") == 2
+
+
+def test_other_threads_run_while_converting():
+    ticks = []
+    done = threading.Event()
+
+    def tick():
+        while not done.is_set():
+            ticks.append(1)
+            done.wait(0.001)
+
+    ticker = threading.Thread(target=tick)
+    ticker.start()
+    before = []
+
+    def progress(d, t, n):
+        before.append(len(ticks))
+
+    try:
+        quorvel.convert([PNG16] * 6, progress=progress, jobs=1)
+    finally:
+        done.set()
+        ticker.join()
+    # The ticker kept counting between the inputs: the GIL was not held while converting.
+    assert before[-1] > before[0]
+
+
+def test_convert_each_names_as_the_command_line(cli, tmp_path):
+    for folder, source in (("a", JPG), ("b", PNG), ("c", TIF3)):
+        (tmp_path / folder).mkdir()
+    inputs = [tmp_path / "a" / "x.jpg", tmp_path / "b" / "x.png", tmp_path / "c" / "page.01.tif",
+              tmp_path / "a" / "x.y.jpg", tmp_path / "b" / "broken.png"]
+    for path, source in zip(inputs, [JPG, PNG, TIF3, JPG, BAD_PNG]):
+        path.write_bytes(source.read_bytes())
+    result = run_cli(cli, ["-d", tmp_path / "cli", *inputs])
+    assert result.returncode == 1
+    expected = sorted(p.name for p in (tmp_path / "cli").iterdir())
+    assert expected == ["page.01.pdf", "x (2).pdf", "x.pdf", "x.y.pdf"]
+
+    report = quorvel.convert_each([*inputs, JPG.read_bytes()], tmp_path / "py" / "new", jobs=2)
+    names = [pathlib.Path(p).name for p in report.outputs]
+    assert names == ["x.pdf", "x (2).pdf", "page.01.pdf", "x.y.pdf", "image-6.pdf"]
+    assert [p.index for p in report.inputs_without_page] == [4]
+    assert report.pages == 1 + 1 + 3 + 1 + 1
+    for output in report.outputs:
+        qpdf_check(pathlib.Path(output))
+        name = pathlib.Path(output).name
+        if name in expected:
+            assert without_date(pathlib.Path(output).read_bytes()) == without_date((tmp_path / "cli" / name).read_bytes())
+    single = quorvel.convert_file(TIF3, tmp_path / "single")
+    assert single.outputs == (str(tmp_path / "single" / "03-scan-3-pages.pdf"),) and single.pages == 3
+
+
+def test_help_and_stubs_match_the_functions():
+    text = inspect.getdoc(quorvel.convert)
+    for words in ("page_size=None:", "bilevel='g4':", "Raises ConversionError", "progress(done, total, name)"):
+        assert words in text
+    import ast
+    stub = ast.parse((pathlib.Path(quorvel.__file__).parent / "__init__.pyi").read_text())
+    functions = {node.name: node for node in stub.body if isinstance(node, ast.FunctionDef)}
+    for name in ("convert", "convert_each", "convert_file"):
+        args = functions[name].args
+        in_stub = [a.arg for a in args.args] + [a.arg for a in args.kwonlyargs]
+        assert in_stub == list(inspect.signature(getattr(quorvel, name)).parameters), name
+        defaults = [ast.literal_eval(d) for d in args.kw_defaults]
+        assert defaults == [p.default for p in inspect.signature(getattr(quorvel, name)).parameters.values()
+                            if p.kind is p.KEYWORD_ONLY], name
+
+
+def test_errors_and_results_survive_pickling():
+    import pickle
+    with pytest.raises(quorvel.ConversionError) as caught:
+        quorvel.convert([b"nothing"])
+    again = pickle.loads(pickle.dumps(caught.value))
+    assert str(again) == str(caught.value) and again.report == caught.value.report
+    pdf = quorvel.convert([JPG])
+    copy = pickle.loads(pickle.dumps(pdf))
+    assert copy == pdf and copy.report == pdf.report
+
+
+def test_a_dash_is_a_file_name_not_standard_output(tmp_path, monkeypatch, capfd):
+    monkeypatch.chdir(tmp_path)
+    quorvel.convert([JPG], "-")
+    assert capfd.readouterr().out == ""
+    qpdf_check(tmp_path / "-")

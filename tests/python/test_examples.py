@@ -1,0 +1,86 @@
+# The README's examples are the files in examples/: the README shows them as they are (checked
+# here), and they run here: the Python example, and the Dask recipe on a LocalCluster of two
+# workers (a damaged image and equal names in two folders among the inputs).
+import os
+import pathlib
+import re
+import subprocess
+import sys
+
+import pytest
+
+from conftest import CORPUS, SAMPLES, SOURCE, page_count, qpdf_check
+
+EXAMPLES = SOURCE / "examples"
+
+
+def readme_block(after: str) -> str:
+    """The indented code block of README.md that follows the line containing `after`."""
+    lines = (SOURCE / "README.md").read_text().splitlines()
+    start = next(i for i, line in enumerate(lines) if after in line) + 1
+    while not lines[start].strip():
+        start += 1
+    block = []
+    for line in lines[start:]:
+        if line.strip() and not line.startswith("    "):
+            break
+        block.append(line[4:])
+    return "\n".join(block).strip() + "\n"
+
+
+@pytest.mark.parametrize("marker,path", [
+    ("examples/cpp/convert.cpp:", "cpp/convert.cpp"),
+    ("examples/cpp/CMakeLists.txt:", "cpp/CMakeLists.txt"),
+    ("examples/python/convert_images.py:", "python/convert_images.py"),
+    ("examples/python/dask_recipe.py:", "python/dask_recipe.py"),
+])
+def test_readme_shows_the_examples_as_they_are(marker, path):
+    assert readme_block(marker) == (EXAMPLES / path).read_text()
+
+
+def test_python_example_runs(tmp_path):
+    broken = tmp_path / "broken.jpg"
+    broken.write_bytes(b"not a JPEG")
+    images = [str(SAMPLES / "01-photo.jpg"), str(SAMPLES / "03-scan-3-pages.tif"), str(broken)]
+    result = subprocess.run([sys.executable, str(EXAMPLES / "python" / "convert_images.py"), str(tmp_path), *images],
+                            capture_output=True, text=True, env=os.environ)
+    assert result.returncode == 0, result.stderr
+    lines = result.stdout.splitlines()
+    assert re.fullmatch(r"\d+ bytes, 4 pages", lines[0])
+    assert lines[1].startswith(f"{broken}: no page: not a JPEG file")
+    progress = [line.split(" ", 1) for line in lines[2:5]]
+    assert [done for done, _ in progress] == ["1/3", "2/3", "3/3"]
+    assert sorted(name for _, name in progress) == sorted(images)
+    assert lines[5] == f"wrote {tmp_path}/01-photo.pdf {tmp_path}/03-scan-3-pages.pdf"
+    assert lines[6].startswith("no PDF: no page was converted")
+    for name, pages in (("01-photo.pdf", 1), ("03-scan-3-pages.pdf", 3), ("from-bytes.pdf", 1)):
+        qpdf_check(tmp_path / name)
+        assert page_count(tmp_path / name) == pages
+
+
+def test_dask_recipe_on_two_local_workers(tmp_path):
+    pytest.importorskip("distributed")
+    images = tmp_path / "images"
+    (images / "a").mkdir(parents=True)
+    (images / "b" / "deeper").mkdir(parents=True)
+    for target, source in (("a/same.jpg", SAMPLES / "01-photo.jpg"), ("b/same.png", SAMPLES / "png-rgb.png"),
+                           ("b/deeper/three pages.tif", SAMPLES / "03-scan-3-pages.tif"),
+                           ("a/drawing.bmp", SAMPLES / "05-drawing-rle8.bmp"),
+                           ("b/broken.png", CORPUS / "bad" / "libpng-badadler.png")):
+        (images / target).write_bytes(source.read_bytes())
+    out = tmp_path / "out"
+    sys.path.insert(0, str(EXAMPLES / "python"))
+    try:
+        import dask_recipe
+        written, failed = dask_recipe.main(str(images), str(out))
+    finally:
+        sys.path.remove(str(EXAMPLES / "python"))
+    assert written == sorted(str(out / p) for p in ("a/same.pdf", "b/same.pdf", "b/deeper/three pages.pdf",
+                                                     "a/drawing.pdf"))
+    assert len(failed) == 1 and failed[0][0] == str(images / "b" / "broken.png")
+    assert "no page" in failed[0][1] and "broken.png" in failed[0][1]
+    for pdf in written:
+        qpdf_check(pathlib.Path(pdf))
+    assert page_count(out / "b" / "deeper" / "three pages.pdf") == 3
+    assert (out / "a" / "same.pdf").read_bytes() != (out / "b" / "same.pdf").read_bytes()
+    assert not (out / "b" / "broken.pdf").exists()
