@@ -2,10 +2,12 @@
 """Files per second of the Dask recipe (examples/python/dask_recipe.py) against the number of
 workers on this machine, beside one process converting the same files (quorvel.convert_each).
 
-    PYTHONPATH=build/python bench/dask-workers.py [--files N] [--rounds R] [--images DIR]
+    PYTHONPATH=build/python bench/dask-workers.py [--files N] [--large] [--rounds R] [--images DIR]
 
 Without --images the inputs are N copies of a mix of the samples (a 16-bit PNG photo that is
-decoded and coded anew, a colour TIFF, a three-page Group 4 scan, a JPEG that is copied). Each
+decoded and coded anew, a colour TIFF, a three-page Group 4 scan, a JPEG that is copied: a few
+milliseconds of work each), or with --large N 2000 x 1500 colour BMPs (coded as JPEG: about a
+tenth of a second each), made here the same on every run. Each
 worker is a process with one thread (threads_per_worker=1) and converts one file at a time
 (jobs=1). The cluster is started and warmed up before the clock starts: the figures are of the
 conversion and the scheduling, not of the start-up. The fastest of R rounds is shown."""
@@ -36,6 +38,20 @@ def make_inputs(folder: pathlib.Path, count: int) -> None:
         shutil.copyfile(samples / name, folder / f"{i:05d}-{stem}{suffix}")
 
 
+def make_large_inputs(folder: pathlib.Path, count: int) -> None:
+    """2000 x 1500 24-bit BMPs of smooth colour with a little texture, different per file."""
+    width, height = 2000, 1500
+    row_size = width * 3
+    header = (b"BM" + (54 + row_size * height).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little")
+              + (40).to_bytes(4, "little") + width.to_bytes(4, "little") + height.to_bytes(4, "little")
+              + (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + bytes(4)
+              + (row_size * height).to_bytes(4, "little") + (11811).to_bytes(4, "little") * 2 + bytes(8))
+    base = bytes((x * 7 + (x // 13) * 5) & 0xFF for x in range(row_size + 1024))
+    for i in range(count):
+        rows = [base[(y * (i + 3) + (y // 7) * 11) % 1024:][:row_size] for y in range(height)]
+        (folder / f"{i:05d}-large.bmp").write_bytes(header + b"".join(rows))
+
+
 def best_of(rounds: int, run) -> float:
     best = float("inf")
     for _ in range(rounds):
@@ -48,6 +64,7 @@ def best_of(rounds: int, run) -> float:
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--files", type=int, default=80)
+    parser.add_argument("--large", action="store_true", help="2000 x 1500 BMPs instead of the sample mix")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--images", help="a folder of images to convert instead of the sample mix")
     parser.add_argument("--workers", default="1,2", help="worker counts to measure (default 1,2)")
@@ -58,7 +75,7 @@ def main() -> None:
         images = pathlib.Path(args.images) if args.images else scratch / "images"
         if not args.images:
             images.mkdir()
-            make_inputs(images, args.files)
+            (make_large_inputs if args.large else make_inputs)(images, args.files)
         files = sorted(str(p) for p in images.rglob("*") if p.is_file())
         out = scratch / "out"
         rows = []

@@ -12,8 +12,15 @@
 # wall time as a multiple of each peer's. A peer that refuses an input (exit status not 0, or no
 # output) shows "refused". Then the targets, the one-PDF-per-image speed-up of -j, one-PDF mode
 # with -j 1 against -j 2 (and -j nproc) per group with its own targets, a check that the PDFs are
-# the same bytes and peak memory against -j (section one-pdf-j), and the memory of a one-PDF run
-# over 1,000 and 10,000 small inputs.
+# the same bytes and peak memory against -j (section one-pdf-j; BMP also over 10 files, beside the
+# two-runs-at-once ceiling), and the memory of a one-PDF run over 1,000 and 10,000 small inputs.
+# The copy groups (JPEG, PNG RGB, PNG palette) get a table of their own against cat, with the
+# floor beside each: the time of inflating the same IDAT data with the check's inflater
+# (bench/inflate-floor.cpp) divided by the cores (section copy). Then the start-up of a one-file
+# run against cat and img2pdf (section startup), and what the checks of copied data cost in
+# instructions on one core and on two, which no other load on the machine changes (section
+# checks; needs valgrind). Section pdfa times --pdfa against the normal
+# mode per group.
 #
 # Debian's ImageMagick forbids writing PDF by policy and caps its pixel cache at 1 GiB of disk;
 # convert runs in a private mount namespace where a bench policy (PDF allowed, larger caches) is
@@ -40,7 +47,7 @@ done
 
 # --- Tools --------------------------------------------------------------------------------------
 need=()
-for p in img2pdf libtiff-tools imagemagick hyperfine time g++ libjpeg62-turbo-dev libpng-dev libtiff-dev qpdf; do
+for p in img2pdf libtiff-tools imagemagick hyperfine time g++ libjpeg62-turbo-dev libpng-dev libtiff-dev libisal-dev qpdf valgrind; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if [[ ${#need[@]} -gt 0 ]]; then
@@ -63,6 +70,7 @@ if [[ "$(cat "$corpus/.stamp" 2>/dev/null)" != "$stamp" ]]; then
 fi
 out="$corpus/.out"
 rm -rf "$out"; mkdir -p "$out"
+g++ -O2 -std=c++20 -o "$out/.inflate-floor" bench/inflate-floor.cpp -lisal
 
 # ImageMagick's bench policy.
 impolicy="$corpus/.im-policy.xml"
@@ -215,9 +223,9 @@ memory_target() {  # group
   verdict=$(awk -v q="$q" -v l="$lowest" 'BEGIN { print (q < l) ? "met" : "**missed**" }')
   targets+=("| $group: peak memory below the lowest peer's ($who $lowest MiB) | $q MiB | $verdict |")
 }
-target "JPEG: at most 2× cat" "JPEG" cat 2
-target "PNG RGB: at most 2× cat" "PNG RGB" cat 2
-target "PNG palette: at most 2× cat" "PNG palette" cat 2
+target "JPEG: at most 1.3× cat" "JPEG" cat 1.3
+target "PNG RGB: at most 2.5× cat (every check on)" "PNG RGB" cat 2.5
+target "PNG palette: at most 2× cat (every check on)" "PNG palette" cat 2
 target "PNG RGBA: at most ½ of convert" "PNG RGBA" convert 0.5
 target "BMP: at most ½ of convert" "BMP 24-bit" convert 0.5
 target "Bilevel pages to Group 4: no slower than tiff2pdf" "TIFF bilevel" tiff2pdf 1
@@ -226,11 +234,82 @@ if [[ -n "${rss[TIFF bilevel/quorvel]:-}" ]]; then
 fi
 target "TIFF gray: no slower than tiff2pdf -z" "TIFF gray LZW" "tiff2pdf -z" 1
 target "TIFF RGB: no slower than tiff2pdf -j -q 80" "TIFF RGB LZW" "tiff2pdf -j -q 80" 1
-target "TIFF Group 4: at most 1.5× tiff2pdf" "TIFF Group 4" tiff2pdf 1.5
+target "TIFF Group 4: no slower than tiff2pdf (its check on)" "TIFF Group 4" tiff2pdf 1
 target "TIFF JPEG: faster than tiff2pdf" "TIFF JPEG" tiff2pdf 1
 for g in "JPEG" "PNG RGB" "PNG palette" "PNG RGBA" "BMP 24-bit" "TIFF bilevel" "TIFF Group 4" "TIFF gray LZW" "TIFF RGB LZW" "TIFF JPEG"; do
   memory_target "$g"
 done
+
+# --- Copy groups: against cat, with the floor ----------------------------------------------------
+# A copied file is read, checked and written. cat only reads and writes; the PNG checks must also
+# inflate every byte, which on N cores takes at least the single-core inflate time ÷ N (the floor).
+copyrows=()
+if true; then  # whatever copy groups ran
+  for spec in "JPEG|jpeg" "PNG RGB|png-rgb" "PNG palette|png-palette"; do
+    IFS='|' read -r name folder <<<"$spec"
+    q="${wall[$name/quorvel]:-}" c="${wall[$name/cat]:-}"
+    [[ -z "$q" || -z "$c" || ! "$q" =~ ^[0-9.]+$ || ! "$c" =~ ^[0-9.]+$ ]] && continue
+    floor="–" inflate="–" overfloor="–"
+    if [[ "$folder" == png-* ]]; then
+      inflate=$("$out/.inflate-floor" "$corpus/$folder"/*)
+      floor=$(awk -v i="$inflate" -v n="$(nproc)" 'BEGIN { printf "%.3f", i / n }')
+      overfloor=$(awk -v q="$q" -v f="$floor" 'BEGIN { if (f > 0) printf "%.2f×", q / f; else print "–" }')
+    fi
+    copyrows+=("| $name | $q | $c | $(awk -v q="$q" -v c="$c" 'BEGIN { printf "%.2f×", q / c }') | $inflate | $floor | $overfloor | ${rss[$name/quorvel]:-} |")
+  done
+fi
+
+# --- Start-up: a one-file run against cat and img2pdf ---------------------------------------------
+startup=()
+if wanted startup; then
+  echo "  start-up ..." >&2
+  small="$corpus/scale-1000/00001.jpg"
+  startup_runs=${QUORVEL_STARTUP_RUNS:-100}
+  per_run() {  # COMMAND...: milliseconds per run, the median of three rounds of $startup_runs runs
+    local rounds=() r i start end
+    for ((r = 0; r < 3; r++)); do
+      start=$(date +%s%N)
+      for ((i = 0; i < startup_runs; i++)); do "$@" >/dev/null 2>&1 || { echo failed; return; }; done
+      end=$(date +%s%N)
+      rounds+=("$(awk -v a="$start" -v b="$end" -v n="$startup_runs" 'BEGIN { printf "%.2f", (b - a) / 1e6 / n }')")
+    done
+    printf '%s\n' "${rounds[@]}" | median
+  }
+  sq=$(per_run "$cli" -q -f -o "$out/small.pdf" "$small")
+  sc=$(per_run sh -c 'exec cat "$1" >"$2"' _ "$small" "$out/small.cat")
+  # img2pdf refuses a page under 3 points, which the 8 x 8 image at its 300 dpi gives: 72 dpi.
+  si=$(per_run img2pdf -s 72dpi -o "$out/small-i.pdf" "$small")
+  startup+=("| quorvel-cli -q -o x.pdf small.jpg | $sq |" "| cat small.jpg > x | $sc |" "| img2pdf -s 72dpi -o x.pdf small.jpg | $si |")
+  if [[ "$sq" =~ ^[0-9.]+$ ]]; then
+    targets+=("| Start-up of a one-file run: at most 7 ms | $sq ms | $(awk -v q="$sq" 'BEGIN { print (q <= 7) ? "met" : "**missed**" }') |")
+  fi
+fi
+
+# --- What the checks cost: instructions on one core and on two ------------------------------------
+# Counted by callgrind (user-space instructions of every thread), which no other load on the
+# machine changes. With -j 1 the writer checks as it copies; with -j 2 the workers check while the
+# writer copies file to file: the writer's column is what stays on the critical path.
+checkrows=()
+if wanted checks && command -v valgrind >/dev/null; then
+  echo "  checks of copied data (callgrind) ..." >&2
+  threads_ir() {  # -j FILES...: "total writer workers" in millions of instructions
+    rm -f "$out"/.cg.*
+    valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$out/.cg" -q \
+      "$cli" -q -f -j "$1" -o "$out/cg.pdf" "${@:2}" >/dev/null 2>&1 || { echo "failed"; return; }
+    local files=("$out"/.cg-*) main rest=0 f v
+    main=$(awk '/^totals:/ { print $2 }' "${files[0]}")
+    for f in "${files[@]:1}"; do v=$(awk '/^totals:/ { print $2 }' "$f"); rest=$((rest + v)); done
+    awk -v m="$main" -v r="$rest" 'BEGIN { printf "%.1f %.1f %.1f", (m + r) / 1e6, m / 1e6, r / 1e6 }'
+    rm -f "$out"/.cg-* "$out/cg.pdf"
+  }
+  for spec in "JPEG|jpeg" "PNG RGB|png-rgb" "PNG palette|png-palette"; do
+    IFS='|' read -r name folder <<<"$spec"
+    read -r t1 w1 _ <<<"$(threads_ir 1 "$corpus/$folder"/*)"
+    read -r t2 w2 k2 <<<"$(threads_ir 2 "$corpus/$folder"/*)"
+    checkrows+=("| $name | $t1 | $t2 | $w2 | $k2 |")
+    echo "    ${checkrows[-1]}" >&2
+  done
+fi
 
 # --- One PDF per image: -j 1 against -j nproc ------------------------------------------------------
 parallel=()
@@ -269,7 +348,7 @@ if wanted one-pdf-j; then
   # Groups of this section also named after --only: just those; else every group of the section.
   onepdf_named=0
   for g in ${only[@]+"${only[@]}"}; do
-    case "$g" in tiff-gray|tiff-rgb|tiff-bilevel|png-rgba|bmp|jpeg|png-rgb|png-palette|tiff-g4) onepdf_named=1 ;; esac
+    case "$g" in tiff-gray|tiff-rgb|tiff-bilevel|png-rgba|bmp|bmp-10|jpeg|png-rgb|png-palette|tiff-g4) onepdf_named=1 ;; esac
   done
   in_onepdf() { [[ $onepdf_named -eq 0 ]] || wanted "$1"; }
   # The PDF with its creation date replaced, for cmp.
@@ -293,13 +372,20 @@ if wanted one-pdf-j; then
     onepdf_header+=" -j $n wall s | -j $n peak MiB |"; onepdf_rule+="---:|---:|"
   fi
   onepdf_header+=" Fastest peer wall s | Same bytes |"; onepdf_rule+="---:|---|"
+  # BMP over ten files at least (links to the group's files in turn): enough pages for the
+  # workers' start and end to weigh little.
+  mkdir -p "$out/bmp-10"
+  bmps=("$corpus/bmp"/*)
+  for ((k = 0; k < 10 || k < ${#bmps[@]}; k++)); do
+    ln -sf "${bmps[k % ${#bmps[@]}]}" "$out/bmp-10/$(printf '%02d' "$k").bmp"
+  done
   # name|folder|decode or pass|extra option
   for spec in "TIFF gray LZW|tiff-gray|decode|" "TIFF RGB LZW|tiff-rgb|decode|" "TIFF bilevel|tiff-bilevel|decode|" \
-              "TIFF bilevel --jbig2|tiff-bilevel|decode|--jbig2" "PNG RGBA|png-rgba|decode|" "BMP 24-bit|bmp|decode|" \
+              "TIFF bilevel --jbig2|tiff-bilevel|decode|--jbig2" "PNG RGBA|png-rgba|decode|" "BMP 24-bit|bmp|decode|" "BMP 24-bit, 10 files|bmp-10|decode|" \
               "JPEG|jpeg|pass|" "PNG RGB|png-rgb|pass|" "PNG palette|png-palette|pass|" "TIFF Group 4|tiff-g4|pass|"; do
     IFS='|' read -r name folder kind extra <<<"$spec"
     in_onepdf "$folder" || continue
-    files=("$corpus/$folder"/*)
+    if [[ -d "$out/$folder" ]]; then files=("$out/$folder"/*); else files=("$corpus/$folder"/*); fi
     cat "${files[@]}" >/dev/null
     # The runs alternate (-j 1, -j 2, [-j N,] two -j 1 runs at once, then again): the machine's
     # speed wanders from minute to minute, and alternating lets every column see the same machine.
@@ -348,10 +434,11 @@ if wanted one-pdf-j; then
     [[ "$speedup" != "–" ]] && shown="${speedup}×"
     line="| $name | ${jw[1]} | ${jw[2]} | $shown | $capacity | ${jr[1]} | ${jr[2]} |"
     [[ $n -gt 2 ]] && line+=" ${jw[$n]} | ${jr[$n]} |"
-    line+=" $(peer_wall "${name% --jbig2}") | $same |"
+    line+=" $(peer_wall "$(sed 's/ --jbig2$//; s/, 10 files$//' <<<"$name")") | $same |"
     onepdf+=("$line")
     echo "    $line" >&2
-    if [[ "$kind" == decode ]]; then want=1.70; text="$name: -j 2 at least 1.70× as fast as -j 1"
+    if [[ "$folder" == bmp-10 ]]; then want=1.75; text="$name: -j 2 at least 1.75× as fast as -j 1 (ceiling: two -j 1 runs at once, $capacity)"
+    elif [[ "$kind" == decode ]]; then want=1.70; text="$name: -j 2 at least 1.70× as fast as -j 1"
     else want=0.95; text="$name: -j 2 no slower than -j 1 (at least 0.95×, noise allowed)"; fi
     if [[ "$speedup" == "–" ]]; then
       onepdf_targets+=("| $text | – | not measured |")
@@ -386,6 +473,41 @@ if wanted scale; then
   fi
 fi
 
+# --- Archival PDF/A against the normal mode -------------------------------------------------------
+# --pdfa adds document-level objects (XMP, the sRGB profile written once, a CMYK profile only for
+# CMYK images) and changes no page's coding, so it should cost next to nothing: at most 1.05x the
+# normal mode's time on every group. The two modes alternate, run by run.
+pdfa=()
+pdfa_targets=()
+if wanted pdfa; then
+  echo "  archival PDF/A against the normal mode ..." >&2
+  for spec in "JPEG:jpeg" "PNG RGB:png-rgb" "PNG palette:png-palette" "PNG RGBA:png-rgba" "BMP 24-bit:bmp" \
+              "TIFF bilevel:tiff-bilevel" "TIFF Group 4:tiff-g4" "TIFF gray LZW:tiff-gray" "TIFF RGB LZW:tiff-rgb" \
+              "TIFF JPEG:tiff-jpeg"; do
+    name="${spec%%:*}" folder="$corpus/${spec#*:}"
+    [[ -d "$folder" ]] || continue
+    files=("$folder"/*)
+    cat "${files[@]}" >/dev/null
+    normal_walls=() pdfa_walls=()
+    for ((i = 0; i < runs; i++)); do
+      for mode in normal pdfa; do
+        flag=""; [[ $mode == pdfa ]] && flag="--pdfa"
+        measure "$mode" "$out/pdfa-$mode.pdf" "$cli" -q -f $flag -o "$out/pdfa-$mode.pdf" "${files[@]}"
+        [[ $mode == normal ]] && normal_walls+=("$m_wall") || pdfa_walls+=("$m_wall")
+      done
+    done
+    wn=$(printf '%s\n' "${normal_walls[@]}" | median)
+    wp=$(printf '%s\n' "${pdfa_walls[@]}" | median)
+    extra=$(( $(stat -c %s "$out/pdfa-pdfa.pdf") - $(stat -c %s "$out/pdfa-normal.pdf") ))
+    ratio=$(awk -v a="$wp" -v b="$wn" 'BEGIN { printf "%.3f", a / b }')
+    line="| $name | $wn | $wp | ${ratio}× | $extra |"
+    pdfa+=("$line")
+    echo "    $line" >&2
+    pdfa_targets+=("| $name: --pdfa at most 1.05× the normal mode | ${ratio}× | $(awk -v r="$ratio" 'BEGIN { print (r <= 1.05) ? "met" : "**missed**" }') |")
+  done
+  rm -f "$out"/pdfa-*.pdf
+fi
+
 # --- Report --------------------------------------------------------------------------------------
 echo
 echo "Quorvel benchmark — $(date -u +%Y-%m-%d), $(nproc) cores, $runs runs each (medians), corpus ${quick:+quick }$corpus"
@@ -401,6 +523,42 @@ if [[ ${#targets[@]} -gt 0 ]]; then
   echo "| Target | Measured | |"
   echo "|---|---:|---|"
   printf '%s\n' "${targets[@]}"
+fi
+if [[ ${#copyrows[@]} -gt 0 ]]; then
+  echo
+  echo "Copy groups against cat, with the floor of the PNG checks (inflating the same IDAT data on one core ÷ $(nproc) cores):"
+  echo
+  echo "| Group | Quorvel wall s | cat wall s | Quorvel ÷ cat | Inflate, one core s | Floor s | Quorvel ÷ floor | Quorvel peak MiB |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+  printf '%s\n' "${copyrows[@]}"
+fi
+if [[ ${#startup[@]} -gt 0 ]]; then
+  echo
+  echo "Start-up: one small JPEG (8 x 8), milliseconds per run (the median of three rounds of $startup_runs):"
+  echo
+  echo "| Command | ms per run |"
+  echo "|---|---:|"
+  printf '%s\n' "${startup[@]}"
+fi
+if [[ ${#checkrows[@]} -gt 0 ]]; then
+  echo
+  echo "What the copies cost in instructions (callgrind, millions, user space, every thread; the default checks on):"
+  echo
+  echo "| Group | -j 1 total | -j 2 total | -j 2 writer | -j 2 workers |"
+  echo "|---|---:|---:|---:|---:|"
+  printf '%s\n' "${checkrows[@]}"
+fi
+if [[ ${#pdfa[@]} -gt 0 ]]; then
+  echo
+  echo "Archival PDF/A (--pdfa) against the normal mode, one PDF per group, runs alternating:"
+  echo
+  echo "| Group | Normal wall s | --pdfa wall s | Ratio | Bytes added |"
+  echo "|---|---:|---:|---:|---:|"
+  printf '%s\n' "${pdfa[@]}"
+  echo
+  echo "| Target | Measured | |"
+  echo "|---|---:|---|"
+  printf '%s\n' "${pdfa_targets[@]}"
 fi
 if [[ ${#parallel[@]} -gt 0 ]]; then
   echo

@@ -37,7 +37,7 @@ for path in "${expected[@]}"; do
 done
 
 depends=$(dpkg-deb --field "$deb" Depends)
-for library in libtiff libjpeg62-turbo libpng16 libdeflate zlib1g libgif7 libwebp7 libwebpdemux2 libstdc++6 libheif1; do
+for library in libtiff libjpeg62-turbo libpng16 libdeflate zlib1g libgif7 libwebp7 libwebpdemux2 libstdc++6 libheif1 icc-profiles-free libgs-common; do
   grep -q "$library" <<<"$depends" || fail "Depends does not name $library: $depends"
 done
 [[ $(dpkg-deb --field "$deb" Package) == quorvel ]] || fail "package name"

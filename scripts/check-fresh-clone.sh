@@ -80,7 +80,9 @@ in_chroot() {
 step() {
   local name=$1 command=$2 t=$SECONDS status=0
   echo "== $name"
-  in_chroot "cd /root/quorvel && $command" 2>&1 | tee -a "$log" || status=$?
+  # CPU time as well as elapsed time: other work on the machine stretches only the latter.
+  in_chroot "cd /root/quorvel && TIMEFORMAT='   $name: %U s user + %S s system CPU' && time ( $command )" 2>&1 |
+    tee -a "$log" || status=$?
   echo "   $name: exit $status after $(((SECONDS - t) / 60)) min $(((SECONDS - t) % 60)) s"
   times+=("$name: $(((SECONDS - t) / 60)) min $(((SECONDS - t) % 60)) s")
   [[ $status == 0 ]] || fail "$name exited with $status on a fresh Debian $(cat "$root/etc/debian_version") (see above)"
@@ -97,8 +99,10 @@ step "scripts/run.sh" "scripts/run.sh"
 [[ -s $root/tmp/quorvel-sample.pdf ]] || fail "scripts/run.sh made no /tmp/quorvel-sample.pdf"
 after_run=$(size quorvel/build)
 system_after_run=$(du -smx "$root" --exclude=root/quorvel | cut -f1)
+echo "   build/ holds $after_run MB; the system $system_after_run MB (from $system_before MB)"
 
 step "scripts/test.sh" "scripts/test.sh"
+echo "   build/ holds $(size quorvel/build) MB, build-asan/ $(size quorvel/build-asan) MB, ccache $(size .cache/ccache) MB"
 step "scripts/build-deb.sh" "scripts/build-deb.sh"
 
 # ctest names the tests it did not run after each of its runs; the first is the normal build's.

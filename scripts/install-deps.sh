@@ -14,6 +14,9 @@ packages+=(libheif-dev)
 packages+=(libgif-dev libwebp-dev)
 # JPEG 2000 (headers read and code streams checked before they are copied).
 packages+=(libopenjp2-7-dev)
+# Archival PDF/A documents embed ICC profiles read at run time: sRGB from icc-profiles-free, the
+# CMYK profile for CMYK images without one of their own from libgs-common.
+packages+=(icc-profiles-free libgs-common)
 # The Python module (pybind11 headers and CMake package; Debian's Python headers).
 packages+=(pybind11-dev python3-dev)
 if [[ "${1:-}" == "--test" ]]; then
@@ -22,6 +25,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(libopenjp2-tools libheif-examples)
   # WebP animations for the tests (img2webp).
   packages+=(webp)
+  # Archival documents are read by Ghostscript in the tests.
+  packages+=(ghostscript)
   # CPack's dpkg-shlibdeps step (Packaging.DebianPackage and scripts/build-deb.sh) needs `file`.
   packages+=(file)
   # The Python module's tests, and the Dask recipe they run (two local workers).

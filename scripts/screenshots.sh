@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of the desktop window, for looking at it: the empty window, the window at its
-# minimum size, a list with long paths and a large file, the list's context menu, a run over a
-# 40-page TIFF and the end-of-run summary with a file that gave no page. Taken twice: on a
+# minimum size, a list with long paths, a large file and files that cannot give a page (marked,
+# and one selected with the preview's reason), the list's context menu, the margin's limit, a run
+# over a 40-page TIFF (list and options greyed), the end-of-run summary with a file that gave no
+# page, the question about existing PDFs of one-PDF-per-image mode and the Help page. Taken twice: on a
 # 1280 x 900 screen at 100 %, and on a 1920 x 1080 screen at 200 % (QT_SCALE_FACTOR=2).
 #
 # Uses Qt's offscreen platform (no display or X server needed); each picture is the window as Qt

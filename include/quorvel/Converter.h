@@ -31,7 +31,8 @@ namespace quorvel {
 // until the conversion returns. An image in memory is known by its first bytes (JPEG, PNG, TIFF,
 // BMP, PNM, GIF, WebP, HEIF/AVIF, JPEG 2000) and named "image-N" plus that format's extension,
 // N being its place in the list counted from 1: the name its bookmark, its own PDF
-// ("image-3.pdf") and its problems carry.
+// ("image-3.pdf") and its problems carry. Bytes that begin as none of these formats give no page
+// ("not an image of a format Quorvel reads").
 class QUORVEL_API Input {
 public:
     Input(std::string path) : path_(std::move(path)) {}  // NOLINT: a path is an input

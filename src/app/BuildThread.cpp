@@ -10,8 +10,24 @@
 
 namespace quorvel::app {
 
-BuildThread::BuildThread(ConversionOptions options, QObject* context, BuildHost& host)
-    : options_(std::move(options)), context_(context), host_(host), job_(reporter_, SilentTrace()) {
+namespace {
+
+std::vector<std::string> EncodedNames(const QStringList& files) {
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const QString& file : files) names.push_back(QFile::encodeName(file).toStdString());
+    return names;
+}
+
+}  // namespace
+
+BuildThread::BuildThread(QStringList files, ConversionOptions options, QObject* context, BuildHost& host)
+    : files_(std::move(files)),
+      options_(std::move(options)),
+      context_(context),
+      host_(host),
+      list_(EncodedNames(files_)),
+      job_(reporter_, SilentTrace()) {
     // One PDF: every processor prepares pages while this thread writes them in list order (the
     // same PDF as one thread makes). A PDF per image stays one file after another, so the list
     // follows the run row by row.
@@ -23,13 +39,6 @@ void BuildThread::OnUiThread(Function function) {
     QMetaObject::invokeMethod(context_, std::move(function), Qt::BlockingQueuedConnection);
 }
 
-template <class Result, class Function>
-Result BuildThread::OnUiThread(Function function) {
-    Result result{};
-    QMetaObject::invokeMethod(context_, std::move(function), Qt::BlockingQueuedConnection, &result);
-    return result;
-}
-
 void BuildThread::run() {
     try {
         outputFailed_ = !job_.Run(options_, list_, progress_);
@@ -37,17 +46,6 @@ void BuildThread::run() {
         // The run is over however it ended; the commands come back below.
     }
     OnUiThread([this] { host_.EnableRunCommands(true); });
-}
-
-std::size_t BuildThread::ListReader::Count() {
-    const int count = thread_.OnUiThread<int>([this] { return thread_.host_.ListCount(); });
-    return count > 0 ? static_cast<std::size_t>(count) : 0;
-}
-
-std::string BuildThread::ListReader::At(std::size_t i) {
-    const QString path =
-        thread_.OnUiThread<QString>([this, i] { return thread_.host_.ListEntry(static_cast<int>(i)); });
-    return QFile::encodeName(path).toStdString();
 }
 
 void BuildThread::ProgressRelay::SetRange(std::int16_t min, std::int16_t max) {
@@ -73,6 +71,9 @@ RunReport BuildThread::Report() const {
     report.outputFolder = QFile::decodeName(QByteArray::fromStdString(options_.outputFolder));
     for (const std::string& path : summary.outputsWritten) {
         report.outputsWritten << QFile::decodeName(QByteArray::fromStdString(path));
+    }
+    for (const std::string& path : summary.outputsKept) {
+        report.outputsKept << QFile::decodeName(QByteArray::fromStdString(path));
     }
     report.pagesWritten = static_cast<int>(summary.pagesWritten);
     report.inputsVisited = static_cast<int>(summary.inputsVisited);

@@ -1,10 +1,12 @@
 #pragma once
-// The worker of one Build PDF run. It runs the conversion job off the user-interface thread and
-// reaches the dialog only through synchronous requests that the user-interface thread carries
-// out (blocking queued calls): the number of list entries and entry i, read live as the job
-// comes to them, the progress bar, the error box of a file that cannot be created, and enabling
-// the run commands when the run is over. The user-interface thread never waits for the worker.
+// The worker of one Build PDF run. It runs the conversion job off the user-interface thread over
+// the files and options taken when Build PDF was pressed (a snapshot: nothing the user does to the
+// list or the options afterwards changes what this run writes), and reaches the dialog only
+// through synchronous requests that the user-interface thread carries out (blocking queued calls):
+// the progress bar, the error box of a file that cannot be created, and enabling the run commands
+// when the run is over. The user-interface thread never waits for the worker.
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include "app/RunReport.h"
@@ -20,11 +22,10 @@ namespace quorvel::app {
 class BuildHost {
 public:
     virtual ~BuildHost() = default;
-    virtual int ListCount() = 0;
-    virtual QString ListEntry(int index) = 0;
     virtual void SetProgressRange(int minimum, int maximum) = 0;
     virtual void SetProgressPosition(int position) = 0;
-    // Page `page` (from 0) of the `pages` of list entry `index` is about to be converted.
+    // Page `page` (from 0) of the `pages` of entry `index` of the run's files is about to be
+    // converted.
     virtual void PageProgress(int index, int page, int pages) = 0;
     virtual void ShowRunError(const QString& text, const QString& caption) = 0;
     virtual void EnableRunCommands(bool enable) = 0;
@@ -33,9 +34,11 @@ public:
 class BuildThread : public QThread {
     Q_OBJECT
 public:
-    // `context` lives on the user-interface thread and outlives the thread; `host` is called in
-    // its thread.
-    BuildThread(ConversionOptions options, QObject* context, BuildHost& host);
+    // Converts `files` (in their order) as `options` say. `context` lives on the user-interface
+    // thread and outlives the thread; `host` is called in its thread.
+    BuildThread(QStringList files, ConversionOptions options, QObject* context, BuildHost& host);
+
+    const QStringList& Files() const { return files_; }
 
     // Any thread: the run ends after the page being converted; a single PDF is finished with
     // the pages so far.
@@ -50,15 +53,6 @@ protected:
     void run() override;
 
 private:
-    class ListReader : public FileList {
-    public:
-        explicit ListReader(BuildThread& thread) : thread_(thread) {}
-        std::size_t Count() override;
-        std::string At(std::size_t i) override;
-
-    private:
-        BuildThread& thread_;
-    };
     class ProgressRelay : public ProgressSink {
     public:
         explicit ProgressRelay(BuildThread& thread) : thread_(thread) {}
@@ -83,13 +77,12 @@ private:
 
     template <class Function>
     void OnUiThread(Function function);
-    template <class Result, class Function>
-    Result OnUiThread(Function function);
 
+    const QStringList files_;
     const ConversionOptions options_;
     QObject* const context_;
     BuildHost& host_;
-    ListReader list_{*this};
+    VectorFileList list_;
     ProgressRelay progress_{*this};
     ErrorRelay reporter_{*this};
     ConversionJob job_;

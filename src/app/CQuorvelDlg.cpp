@@ -25,12 +25,15 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 
 #include "app/CAboutDlg.h"
 #include "app/FileListCommands.h"
+#include "app/HelpDlg.h"
 #include "app/Icons.h"
 #include "app/ImageFileFilter.h"
 #include "app/ImageProbe.h"
+#include "app/NoPageReason.h"
 #include "app/PageLayoutBox.h"
 #include "app/PreviewPane.h"
 #include "app/Prompts.h"
@@ -39,6 +42,7 @@
 #include "app/Settings.h"
 #include "app/controls/CIconButton.h"
 #include "app/controls/CListCtrlEx.h"
+#include "job/OutputPlan.h"
 
 namespace quorvel::app {
 
@@ -148,23 +152,30 @@ void CQuorvelDlg::CreateControls() {
     information->addRow(label("subjectLabel", "Subject"), subjectEdit_);
     information->addRow(label("authorLabel", "Author"), authorEdit_);
     information->addRow(label("creatorLabel", "Creator"), creatorEdit_);
+    // Archival files are a matter of the document's description and keeping, not of its pages.
+    pdfaCheck_ = new QCheckBox("Archival PDF (PDF/A-2)", this);
+    pdfaCheck_->setObjectName("pdfaCheck");
+    pdfaCheck_->setToolTip("PDF/A-2 files for long-term keeping: metadata, colour profiles and a file identifier "
+                           "embedded; the image data stay as they are.");
+    information->addRow(pdfaCheck_);
 
     auto* optionsGroup = new QGroupBox("Options", this);
     optionsGroup->setObjectName("optionsGroup");
-    onePdfRadio_ = new QRadioButton("Multiple images to one PDF", this);
+    onePdfRadio_ = new QRadioButton("All images in &one PDF", this);
     onePdfRadio_->setObjectName("onePdfRadio");
     bookmarksLabel_ = label("bookmarksLabel", "Bookmarks");
     bookmarksCombo_ = new QComboBox(this);
     bookmarksCombo_->setObjectName("bookmarksCombo");
-    bookmarksCombo_->setEditable(true);
-    bookmarksCombo_->setInsertPolicy(QComboBox::NoInsert);
-    pdfPerImageRadio_ = new QRadioButton("Multiple images to multiple PDFs", this);
+    bookmarksLabel_->setBuddy(bookmarksCombo_);
+    pdfPerImageRadio_ = new QRadioButton("One &PDF per image", this);
     pdfPerImageRadio_->setObjectName("pdfPerImageRadio");
     saveToLabel_ = label("saveToLabel", "Save PDF to");
     outputFolderEdit_ = edit("outputFolderEdit");
+    outputFolderEdit_->setToolTip("The folder the PDFs go to; it is created when it does not exist");
     browseButton_ = MakeButton("browseButton", QString(), "Select a folder to store exported files.",
                                [this] { OnBrowseOutputFolder(); });
-    jbig2Check_ = new QCheckBox("JBIG2 compression for 1 bit Image", this);
+    jbig2Check_ = new QCheckBox("&JBIG2 for black-and-white pages", this);
+    jbig2Check_->setToolTip("Pages of black and white only are coded as JBIG2 (smaller files) instead of CCITT Group 4");
     jbig2Check_->setObjectName("jbig2Check");
     outputModeGroup_ = new QButtonGroup(this);
     outputModeGroup_->addButton(onePdfRadio_, 0);
@@ -198,11 +209,11 @@ void CQuorvelDlg::CreateControls() {
     page->addWidget(uprightCheck_);
     page->addStretch(1);
 
-    aboutButton_ = new QPushButton("About", this);
-    aboutButton_->setObjectName("aboutButton");
-    aboutButton_->setToolTip(WithShortcut("About Quorvel", QKeySequence(Qt::Key_F1)));
-    aboutButton_->setAutoDefault(false);
-    connect(aboutButton_, &QPushButton::clicked, this, &CQuorvelDlg::ShowAbout);
+    helpButton_ = new QPushButton("Help", this);
+    helpButton_->setObjectName("helpButton");
+    helpButton_->setToolTip(WithShortcut("Keys, options and where the manual is", QKeySequence(Qt::Key_F1)));
+    helpButton_->setAutoDefault(false);
+    connect(helpButton_, &QPushButton::clicked, this, &CQuorvelDlg::ShowHelp);
     runPanel_ = new RunPanel(this);
     connect(runPanel_, &RunPanel::cancelRequested, this, &CQuorvelDlg::OnCancelRun);
     buildButton_ = MakeButton("buildButton", "&Build PDF", WithShortcut("Build PDF", QKeySequence("Alt+B")),
@@ -224,14 +235,16 @@ void CQuorvelDlg::CreateControls() {
         listRow->addWidget(orderButtons_[i]);
     }
 
-    auto* groups = new QHBoxLayout;
+    groupsRow_ = new QHBoxLayout;
     // The option groups keep room for their texts; the information fields take what is left.
-    groups->addWidget(informationGroup, 1);
-    groups->addWidget(optionsGroup);
-    groups->addWidget(pageGroup);
+    groupsRow_->addWidget(informationGroup, 1);
+    optionGroups_.push_back(informationGroup);
+    AddOptionGroup(optionsGroup);
+    AddOptionGroup(pageGroup);
+    auto* groups = groupsRow_;
 
     auto* foot = new QHBoxLayout;
-    foot->addWidget(aboutButton_, 0, Qt::AlignBottom);
+    foot->addWidget(helpButton_, 0, Qt::AlignBottom);
     foot->addWidget(runPanel_, 1, Qt::AlignBottom);
     foot->addWidget(buildButton_, 0, Qt::AlignBottom);
 
@@ -244,9 +257,10 @@ void CQuorvelDlg::CreateControls() {
     QWidget* tabOrder[] = {fileList_,         addFilesButton_,  addFolderButton_, removeButton_,     clearButton_,
                            orderButtons_[0],  orderButtons_[1], orderButtons_[2], orderButtons_[3],  orderButtons_[4],
                            orderButtons_[5],  titleEdit_,       subjectEdit_,     authorEdit_,       creatorEdit_,
+                           pdfaCheck_,
                            onePdfRadio_,      bookmarksCombo_,  pdfPerImageRadio_, outputFolderEdit_, browseButton_,
                            jbig2Check_,       pageLayoutBox_->PageSizeCombo(), pageLayoutBox_->AutoOrientCheck(),
-                           pageLayoutBox_->FitCombo(), pageLayoutBox_->MarginSpin(), uprightCheck_, aboutButton_,     runPanel_->CancelButton(), buildButton_};
+                           pageLayoutBox_->FitCombo(), pageLayoutBox_->MarginSpin(), uprightCheck_, helpButton_,     runPanel_->CancelButton(), buildButton_};
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
     connect(fileList_->header(), &QHeaderView::sectionClicked, this, &CQuorvelDlg::OnColumnClick);
@@ -255,29 +269,49 @@ void CQuorvelDlg::CreateControls() {
         menu->exec(fileList_->viewport()->mapToGlobal(position));
     });
     connect(fileList_, &CListCtrlEx::fileAdded, probe_.get(), &ImageProbe::RequestPageCount);
-    connect(probe_.get(), &ImageProbe::pageCountFound, this, [this](const QString& path, int pages) {
-        fileList_->SetPageCount(path, pages);
-        if (preview_->ShownPath() == path) preview_->ShowFile(path, pages);
-    });
-    connect(fileList_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        if (!item) {
-            preview_->ShowFile(QString(), 0);
-            return;
-        }
-        preview_->ShowFile(item->data(CListCtrlEx::NameColumn, CListCtrlEx::ValueRole).toString(),
-                           item->data(CListCtrlEx::PagesColumn, CListCtrlEx::ValueRole).toInt());
-    });
+    connect(probe_.get(), &ImageProbe::pageCountFound, this, &CQuorvelDlg::OnPageCountFound);
+    connect(fileList_, &QTreeWidget::currentItemChanged, this, &CQuorvelDlg::ShowPreviewOf);
+}
+
+void CQuorvelDlg::AddOptionGroup(QWidget* group) {
+    groupsRow_->addWidget(group);
+    optionGroups_.push_back(group);
+}
+
+void CQuorvelDlg::OnPageCountFound(const QString& path, int pages) {
+    fileList_->SetPageCount(path, pages);
+    // A file that cannot give a page is marked as soon as it is known, not at the end of a run.
+    fileList_->SetNoPageReason(path, pages > 0 ? QString() : NoPageReason::Of(path));
+    if (QTreeWidgetItem* current = fileList_->currentItem();
+        current && current->data(CListCtrlEx::NameColumn, CListCtrlEx::ValueRole).toString() == path) {
+        ShowPreviewOf(current);
+    }
+}
+
+void CQuorvelDlg::ShowPreviewOf(QTreeWidgetItem* item) {
+    if (!item) {
+        preview_->ShowFile(QString(), 0);
+        return;
+    }
+    preview_->ShowFile(item->data(CListCtrlEx::NameColumn, CListCtrlEx::ValueRole).toString(),
+                       item->data(CListCtrlEx::PagesColumn, CListCtrlEx::ValueRole).toInt(),
+                       item->data(CListCtrlEx::NameColumn, CListCtrlEx::NoPageRole).toString());
 }
 
 void CQuorvelDlg::InitDialog() {
     UpdateData(false);  // the construction values: empty fields, no radio button, box clear
 
-    // About: the window's context menu, the About button and F1.
+    // Help: the window's context menu, the Help button and F1; About: the context menu and the
+    // Help page.
+    helpAction_ = new QAction("&Help", this);
+    helpAction_->setObjectName("helpAction");
+    connect(helpAction_, &QAction::triggered, this, &CQuorvelDlg::ShowHelp);
+    helpAction_->setShortcut(QKeySequence(Qt::Key_F1));
+    helpAction_->setShortcutContext(Qt::WindowShortcut);
+    addAction(helpAction_);
     aboutAction_ = new QAction("&About Quorvel", this);
     aboutAction_->setObjectName("aboutAction");
     connect(aboutAction_, &QAction::triggered, this, &CQuorvelDlg::ShowAbout);
-    aboutAction_->setShortcut(QKeySequence(Qt::Key_F1));
-    aboutAction_->setShortcutContext(Qt::WindowShortcut);
     addAction(aboutAction_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
@@ -330,6 +364,7 @@ void CQuorvelDlg::UpdateData(bool fromControls) {
         outputFolder_ = outputFolderEdit_->text();
         outputMode_ = outputModeGroup_->checkedId();
         useJbig2_ = jbig2Check_->isChecked() ? 1 : 0;
+        pdfa_ = pdfaCheck_->isChecked() ? 1 : 0;
         ignoreOrientation_ = uprightCheck_->isChecked() ? 0 : 1;
         pageLayout_ = pageLayoutBox_->Values();
         return;
@@ -349,6 +384,7 @@ void CQuorvelDlg::UpdateData(bool fromControls) {
         outputModeGroup_->setExclusive(true);
     }
     jbig2Check_->setChecked(useJbig2_ != 0);
+    pdfaCheck_->setChecked(pdfa_ != 0);
     uprightCheck_->setChecked(ignoreOrientation_ == 0);
     pageLayoutBox_->SetValues(pageLayout_);
     UpdateModeControls();
@@ -379,6 +415,7 @@ SettingsValues CQuorvelDlg::CurrentValues() const {
     values.pageMargin = pageLayout_.margin;
     values.pageAutoOrient = pageLayout_.autoOrient;
     values.ignoreOrientation = ignoreOrientation_;
+    values.pdfa = pdfa_;
     return values;
 }
 
@@ -393,6 +430,7 @@ void CQuorvelDlg::LoadSettings() {
     outputFolder_ = values.path;
     pageLayout_ = {values.pageSize, values.pageFit, values.pageMargin, values.pageAutoOrient};
     ignoreOrientation_ = values.ignoreOrientation;
+    pdfa_ = values.pdfa;
 }
 
 void CQuorvelDlg::SaveSettings() {
@@ -400,15 +438,11 @@ void CQuorvelDlg::SaveSettings() {
     Settings::Save(CurrentValues());
 }
 
-int CQuorvelDlg::BookmarkIndex() const {
-    const int index = bookmarksCombo_->currentIndex();
-    // Text typed into the box that is not one of its entries selects none of them.
-    if (index < 0 || bookmarksCombo_->currentText() != bookmarksCombo_->itemText(index)) return -1;
-    return index;
-}
+int CQuorvelDlg::BookmarkIndex() const { return bookmarksCombo_->currentIndex(); }
 
 QString CQuorvelDlg::ChooseFolder(const QString& title) {
-    const QString folder = prompts_.ChooseFolder(this, title);
+    // The chooser opens in the folder the field names (when there is one).
+    const QString folder = prompts_.ChooseFolder(this, title, outputFolderEdit_->text());
     return folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder);
 }
 
@@ -441,6 +475,12 @@ void CQuorvelDlg::ShowAbout() {
     about.exec();
 }
 
+void CQuorvelDlg::ShowHelp() {
+    HelpDlg help(this);
+    connect(&help, &HelpDlg::aboutRequested, this, &CQuorvelDlg::ShowAbout);
+    help.exec();
+}
+
 void CQuorvelDlg::OnBuildPdf() {
     if (worker_) return;  // one run at a time
     UpdateData(true);
@@ -453,6 +493,9 @@ void CQuorvelDlg::OnBuildPdf() {
                          "The page layout cannot be used: " + QString::fromStdString(why) + ".", QMessageBox::Ok);
         return;
     }
+    // What this run converts: the list as it is now, whatever happens to it meanwhile.
+    const QStringList files = fileList_->Paths();
+    bool keepExisting = false;
 
     if (outputMode_ == 0) {
         if (!ChooseOutputFile(outputPath_)) return;
@@ -463,26 +506,18 @@ void CQuorvelDlg::OnBuildPdf() {
                                                  QMessageBox::Ok | QMessageBox::Cancel);
             if (answer != QMessageBox::Ok) return;
         }
-    } else {
-        // Without this check every file of the run would name a PDF in a folder that is not there.
-        QString problem;
-        if (outputFolder_.trimmed().isEmpty()) {
-            problem = "Choose a folder in \"Save PDF to\" for the PDF files.";
-        } else if (!QFileInfo(outputFolder_).isDir()) {
-            problem = "The folder " + outputFolder_ + " in \"Save PDF to\" does not exist.";
-        }
-        if (!problem.isEmpty()) {
-            prompts_.Message(this, QMessageBox::Warning, "Warning", problem, QMessageBox::Ok);
-            return;
-        }
+    } else if (!PreparePerImageRun(files, keepExisting)) {
+        return;
     }
 
     ConversionOptions options;
     options.outputMode = outputMode_ == 0 ? OutputMode::OnePdf : OutputMode::PdfPerImage;
     options.outputPath = QFile::encodeName(outputPath_).toStdString();
     options.outputFolder = QFile::encodeName(outputFolder_).toStdString();
+    options.keepExistingOutputs = keepExisting;
     options.useJbig2 = useJbig2_ != 0;
     options.ignoreOrientation = ignoreOrientation_ != 0;
+    options.pdfa = pdfa_ != 0;
     options.bookmarkMode = bookmarkMode_ > 0 ? static_cast<BookmarkMode>(bookmarkMode_) : BookmarkMode::None;
     options.title = title_.toStdString();
     options.subject = subject_.toStdString();
@@ -497,7 +532,7 @@ void CQuorvelDlg::OnBuildPdf() {
         pages.push_back(fileList_->topLevelItem(row)->data(CListCtrlEx::PagesColumn, CListCtrlEx::ValueRole).toInt());
     }
     runPanel_->Start(pages);
-    worker_ = std::make_unique<BuildThread>(std::move(options), this, static_cast<BuildHost&>(*this));
+    worker_ = std::make_unique<BuildThread>(files, std::move(options), this, static_cast<BuildHost&>(*this));
     connect(worker_.get(), &QThread::finished, this, &CQuorvelDlg::OnWorkerFinished, Qt::QueuedConnection);
     worker_->start();
 }
@@ -528,19 +563,6 @@ void CQuorvelDlg::OnWorkerFinished() {
 
 void CQuorvelDlg::EndDialog() { done(QDialog::Rejected); }
 
-int CQuorvelDlg::ListCount() {
-    runPanel_->SetEntryCount(fileList_->RowCount());
-    return fileList_->RowCount();
-}
-
-QString CQuorvelDlg::ListEntry(int index) {
-    // The job reads an entry as it comes to it: that row is the one being converted.
-    const QString path = fileList_->PathAt(index);
-    fileList_->MarkRow(index);
-    runPanel_->ShowPage(index, QFileInfo(path).fileName(), 0, 1);
-    return path;
-}
-
 void CQuorvelDlg::SetProgressRange(int minimum, int maximum) { emit progressRangeSet(minimum, maximum); }
 
 void CQuorvelDlg::SetProgressPosition(int position) {
@@ -549,8 +571,11 @@ void CQuorvelDlg::SetProgressPosition(int position) {
 }
 
 void CQuorvelDlg::PageProgress(int index, int page, int pages) {
+    // The list is locked during a run, so entry `index` of the run is that row of the list.
     if (index != fileList_->MarkedRow()) fileList_->MarkRow(index);
-    runPanel_->ShowPage(index, QFileInfo(fileList_->PathAt(index)).fileName(), page, pages);
+    const QStringList& files = worker_->Files();
+    const QString path = index >= 0 && index < files.size() ? files[index] : QString();
+    runPanel_->ShowPage(index, QFileInfo(path).fileName(), page, pages);
 }
 
 void CQuorvelDlg::ShowRunError(const QString& text, const QString& caption) {
@@ -558,9 +583,64 @@ void CQuorvelDlg::ShowRunError(const QString& text, const QString& caption) {
 }
 
 void CQuorvelDlg::EnableRunCommands(bool enable) {
+    // The run goes on with what it took at the start: the list keeps its rows and the options
+    // their values until it ends, so what the window shows is what is being written.
     for (CIconButton* button : {addFilesButton_, clearButton_, removeButton_, buildButton_, addFolderButton_}) {
         button->setEnabled(enable);
     }
+    for (CIconButton* button : orderButtons_) button->setEnabled(enable);
+    for (QWidget* group : optionGroups_) group->setEnabled(enable);
+    fileList_->SetLocked(!enable);
+}
+
+bool CQuorvelDlg::PreparePerImageRun(const QStringList& files, bool& keepExisting) {
+    keepExisting = false;
+    const QString folder = outputFolder_.trimmed().isEmpty() ? QString() : outputFolder_;
+    if (folder.isEmpty()) {
+        prompts_.Message(this, QMessageBox::Warning, "Warning", "Choose a folder in \"Save PDF to\" for the PDF files.",
+                         QMessageBox::Ok);
+        return false;
+    }
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir()) {
+        prompts_.Message(this, QMessageBox::Warning, "Warning",
+                         folder + " in \"Save PDF to\" is a file, not a folder.", QMessageBox::Ok);
+        return false;
+    }
+    if (!info.exists()) {
+        // As the command line's -d does: the folder, with any folders above it, is made.
+        std::error_code error;
+        std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+        if (error || !QFileInfo(folder).isDir()) {
+            prompts_.Message(this, QMessageBox::Warning, "Warning",
+                             "The folder " + folder + " in \"Save PDF to\" cannot be created: " +
+                                 QString::fromStdString(error ? error.message() : std::string("unknown error")) + ".",
+                             QMessageBox::Ok);
+            return false;
+        }
+        return true;  // a new folder holds no PDF yet
+    }
+    // The PDFs this run would write, named as the run names them; those that exist are asked
+    // about once, before anything is written.
+    std::vector<std::string> inputs;
+    for (const QString& file : files) inputs.push_back(QFile::encodeName(file).toStdString());
+    const std::vector<std::string> outputs = OutputPlan::PerImageOutputs(QFile::encodeName(folder).toStdString(), inputs);
+    QStringList existing;
+    for (const std::string& output : outputs) {
+        const QString path = QFile::decodeName(QByteArray::fromStdString(output));
+        if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) existing << path;
+    }
+    if (existing.isEmpty()) return true;
+    switch (prompts_.AskReplaceExisting(this, existing, static_cast<int>(outputs.size()))) {
+        case ReplaceAnswer::Replace:
+            return true;
+        case ReplaceAnswer::SkipExisting:
+            keepExisting = true;
+            return true;
+        case ReplaceAnswer::Cancel:
+            break;
+    }
+    return false;
 }
 
 void CQuorvelDlg::keyPressEvent(QKeyEvent* event) {

@@ -5,9 +5,16 @@
 // can be resized, and the list takes the room it gains.
 //
 // The settings are read when the window is built and written when it closes. Enter and Escape
-// never end the program. During a run Cancel, or closing the window (after a question), stops
-// the run after the page being converted; the PDF keeps the pages written so far. A finished
-// run ends with a summary of what was written and of every file that gave no page.
+// never end the program. A run converts the list and the options as they were when Build PDF was
+// pressed; until it ends the commands that change the list and the option groups are greyed and
+// the list keeps its rows (changes are refused, not queued). During a run Cancel, or closing the
+// window (after a question), stops the run after the page being converted; the PDF keeps the
+// pages written so far. A finished run ends with a summary of what was written and of every file
+// that gave no page.
+//
+// One PDF per image: a "Save PDF to" folder that does not exist is created, and when some of the
+// PDFs exist already the user is asked once, before anything is written, whether to replace
+// them, skip their images, or start nothing.
 //
 // Every modal question goes through the Prompts given to the constructor.
 #include <QDialog>
@@ -23,11 +30,13 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QTreeWidgetItem;
 
 namespace quorvel::app {
 
@@ -63,6 +72,7 @@ public:
     void OnBuildPdf();
     void OnCancelRun();
     void ShowAbout();
+    void ShowHelp();
 
     // The folder the user picks under `title`, or empty.
     QString ChooseFolder(const QString& title);
@@ -77,6 +87,10 @@ public:
     RunPanel* Run() const { return runPanel_; }
     PreviewPane* Preview() const { return preview_; }
     QAction* AboutAction() const { return aboutAction_; }
+    QAction* HelpAction() const { return helpAction_; }
+    // The groups of options a run takes; greyed during a run. A new group of options is added
+    // to the window with AddOptionGroup.
+    const std::vector<QWidget*>& OptionGroups() const { return optionGroups_; }
     FileListCommands* ListCommands() const { return commands_; }
 
 signals:
@@ -98,9 +112,14 @@ private:
     void OnWorkerFinished();
     void EndDialog();
 
+    void AddOptionGroup(QWidget* group);
+    void OnPageCountFound(const QString& path, int pages);
+    void ShowPreviewOf(QTreeWidgetItem* item);
+    // One PDF per image: creates a missing folder and asks about PDFs that exist; false when the
+    // run must not start. `keepExisting` tells the answer.
+    bool PreparePerImageRun(const QStringList& files, bool& keepExisting);
+
     // BuildHost, called on this thread at the worker's request.
-    int ListCount() override;
-    QString ListEntry(int index) override;
     void SetProgressRange(int minimum, int maximum) override;
     void SetProgressPosition(int position) override;
     void PageProgress(int index, int page, int pages) override;
@@ -127,6 +146,7 @@ private:
     QRadioButton* pdfPerImageRadio_ = nullptr;
     QButtonGroup* outputModeGroup_ = nullptr;
     QCheckBox* jbig2Check_ = nullptr;
+    QCheckBox* pdfaCheck_ = nullptr;
     QCheckBox* uprightCheck_ = nullptr;
     QLabel* saveToLabel_ = nullptr;
     QLineEdit* outputFolderEdit_ = nullptr;
@@ -135,8 +155,11 @@ private:
     QLabel* bookmarksLabel_ = nullptr;
     QComboBox* bookmarksCombo_ = nullptr;
     PageLayoutBox* pageLayoutBox_ = nullptr;
-    QPushButton* aboutButton_ = nullptr;
+    QPushButton* helpButton_ = nullptr;
     QAction* aboutAction_ = nullptr;
+    QAction* helpAction_ = nullptr;
+    std::vector<QWidget*> optionGroups_;
+    QHBoxLayout* groupsRow_ = nullptr;
     FileListCommands* commands_ = nullptr;
 
     // Values exchanged with the controls.
@@ -148,6 +171,7 @@ private:
     QString outputPath_;  // the single PDF chosen last; not stored
     int useJbig2_ = 0;
     int ignoreOrientation_ = 0;
+    int pdfa_ = 0;
     QString outputFolder_;
     int bookmarkMode_ = 0;
     PageLayoutValues pageLayout_;

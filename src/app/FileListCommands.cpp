@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QUrl>
 #include <algorithm>
 
@@ -51,14 +52,14 @@ QAction* FileListCommands::MakeAction(const char* name, const QString& text, con
 QMenu* FileListCommands::CreateMenu(QWidget* parent) {
     const std::vector<int> rows = list_.SelectedRows();
     const bool any = !rows.empty();
-    const int first = any ? rows.front() : -1;
+    const int first = any && !list_.IsLocked() ? rows.front() : -1;
     open_->setEnabled(any);
     showInFolder_->setEnabled(any);
     moves_[0]->setEnabled(first > 0);
     moves_[1]->setEnabled(first > 0);
-    moves_[2]->setEnabled(any && first + 1 < list_.RowCount());
-    moves_[3]->setEnabled(any && first + 1 < list_.RowCount());
-    remove_->setEnabled(any);
+    moves_[2]->setEnabled(first >= 0 && first + 1 < list_.RowCount());
+    moves_[3]->setEnabled(first >= 0 && first + 1 < list_.RowCount());
+    remove_->setEnabled(any && !list_.IsLocked());
     auto* menu = new QMenu(parent);
     menu->setObjectName("listMenu");
     menu->addAction(open_);
@@ -88,7 +89,7 @@ void FileListCommands::AddFolderImages(const QString& folder) {
 }
 
 void FileListCommands::AddFolder() {
-    const QString folder = prompts_.ChooseFolder(&owner_, "Select a Folder");
+    const QString folder = prompts_.ChooseFolder(&owner_, "Select a Folder", QString());
     if (!folder.isEmpty()) AddFolderImages(QDir::toNativeSeparators(folder));
 }
 
@@ -104,7 +105,16 @@ void FileListCommands::AddPaths(const QStringList& paths) {
 
 void FileListCommands::Remove() { list_.DeleteSelectedRows(); }
 
-void FileListCommands::Clear() { list_.DeleteAllRows(); }
+void FileListCommands::Clear() {
+    if (list_.RowCount() == 0 || list_.IsLocked()) return;
+    // A list is often long and put together with care: emptying it is asked first.
+    const int rows = list_.RowCount();
+    const QString text = rows == 1 ? QString("Remove the file from the list?")
+                                   : QString("Remove all %1 files from the list?").arg(rows);
+    const auto answer = prompts_.Message(&owner_, QMessageBox::Question, "Clear the list", text + "\nThe files themselves stay where they are.",
+                                         QMessageBox::Yes | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes) list_.DeleteAllRows();
+}
 
 void FileListCommands::SortAscending() {
     list_.SortRows(CListCtrlEx::NameColumn, false);
@@ -141,12 +151,24 @@ void FileListCommands::MoveLast() {
 }
 
 void FileListCommands::OpenSelected() {
-    for (int row : list_.SelectedRows()) prompts_.OpenUrl(QUrl::fromLocalFile(list_.PathAt(row)));
+    for (int row : list_.SelectedRows()) {
+        const QString path = list_.PathAt(row);
+        if (!prompts_.OpenUrl(QUrl::fromLocalFile(path))) {
+            // Once is enough: the next files would fail the same way.
+            prompts_.ShowPath(&owner_, "No application opened the file. It is here:", path);
+            return;
+        }
+    }
 }
 
 void FileListCommands::ShowSelectedInFolder() {
     const int row = list_.FirstSelectedRow();
-    if (row >= 0) prompts_.ShowInFolder(list_.PathAt(row));
+    if (row < 0) return;
+    const QString path = list_.PathAt(row);
+    if (!prompts_.ShowInFolder(path)) {
+        prompts_.ShowPath(&owner_, "No file manager opened the folder. It is here:",
+                          QFileInfo(path).absolutePath());
+    }
 }
 
 }  // namespace quorvel::app

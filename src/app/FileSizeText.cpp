@@ -4,7 +4,8 @@ namespace quorvel::app {
 
 QString FileSizeText::Short(qint64 bytes) const {
     if (bytes < 0) return QString();
-    return locale_.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    // Decimal multiples, as their names say (1 kB = 1000 bytes), as file managers show them.
+    return locale_.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 QString FileSizeText::Exact(qint64 bytes) const {

@@ -1,6 +1,6 @@
 #pragma once
-// File sizes as people read them: "820.5 MB" in the list (binary multiples, one decimal, the
-// locale's digits and separators), and the exact number of bytes for a tooltip.
+// File sizes as people read them: "860.4 MB" in the list (decimal multiples, 1 kB = 1000 bytes,
+// one decimal, the locale's digits and separators), and the exact number of bytes for a tooltip.
 #include <QLocale>
 #include <QString>
 

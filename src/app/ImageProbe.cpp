@@ -133,7 +133,10 @@ int ImageProbe::PageCount(const QString& path) {
         case ImageFileFormat::Bmp: {
             QImageReader reader(path);
             ReadByContent(reader);
-            return reader.canRead() ? 1 : 0;
+            if (!reader.canRead()) return 0;
+            // A header that the reader can tell but not read (a 12-bit or lossless JPEG) gives no
+            // page either: the size is read where the reader can tell it without decoding.
+            return reader.supportsOption(QImageIOHandler::Size) && !reader.size().isValid() ? 0 : 1;
         }
         case ImageFileFormat::Unknown:
             break;

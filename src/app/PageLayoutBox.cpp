@@ -5,6 +5,8 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <algorithm>
+#include <utility>
 
 #include "pdf/PageLayoutText.h"
 
@@ -13,8 +15,48 @@ namespace quorvel::app {
 namespace {
 
 constexpr double kMmPerPoint = 25.4 / 72;
+constexpr double kLargestMarginMm = 100;
 
 }  // namespace
+
+// A number box that lets a value above its maximum be typed whole ("150" stays "150" instead of
+// the last digit being refused, which would leave "15"); when the editing ends such a value
+// becomes the maximum and Exceeded() tells what was typed, so the box can say its limit.
+class MarginSpinBox : public QDoubleSpinBox {
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+    QValidator::State validate(QString& text, int& position) const override {
+        const QValidator::State state = QDoubleSpinBox::validate(text, position);
+        if (state != QValidator::Invalid) return state;
+        bool number = false;
+        const double typed = Typed(text, number);
+        return number && typed > maximum() ? QValidator::Intermediate : state;
+    }
+
+    void fixup(QString& text) const override {
+        bool number = false;
+        const double typed = Typed(text, number);
+        if (number && typed > maximum()) {
+            exceeded_ = typed;
+            text = textFromValue(maximum()) + suffix();
+            return;
+        }
+        QDoubleSpinBox::fixup(text);
+    }
+
+    // The value above the maximum typed last (0 when none), and forgets it.
+    double TakeExceeded() { return std::exchange(exceeded_, 0.0); }
+
+private:
+    double Typed(QString text, bool& number) const {
+        text = text.trimmed();
+        if (!suffix().isEmpty() && text.endsWith(suffix().trimmed())) text.chop(suffix().trimmed().size());
+        return locale().toDouble(text.trimmed(), &number);
+    }
+
+    mutable double exceeded_ = 0;
+};
 
 PageLayoutBox::PageLayoutBox(QWidget* parent) : QWidget(parent) {
     setObjectName("pageLayoutBox");
@@ -41,16 +83,33 @@ PageLayoutBox::PageLayoutBox(QWidget* parent) : QWidget(parent) {
         box->setMinimumContentsLength(8);
     }
 
-    margin_ = new QDoubleSpinBox(this);
+    auto* margin = new MarginSpinBox(this);
+    margin_ = margin;
     margin_->setObjectName("pageMarginSpin");
-    margin_->setRange(0, 100);
+    margin_->setRange(0, kLargestMarginMm);
     margin_->setDecimals(1);
     margin_->setSuffix(tr(" mm"));
-    margin_->setToolTip(tr("Empty border on every side; the image is centred in the area left"));
+    margin_->setToolTip(tr("Empty border on every side, 0 to %1 mm; the image is centred in the area left")
+                            .arg(kLargestMarginMm));
+    marginLimit_ = new QLabel(this);
+    marginLimit_->setObjectName("marginLimitLabel");
+    marginLimit_->setWordWrap(true);
+    marginLimit_->setVisible(false);
+    connect(margin_, &QDoubleSpinBox::editingFinished, this, [this, margin] {
+        const double typed = margin->TakeExceeded();
+        if (typed > 0) {
+            marginLimit_->setText(tr("At most %1 mm (%2 was typed).").arg(kLargestMarginMm).arg(locale().toString(typed)));
+        }
+        marginLimit_->setVisible(typed > 0);
+    });
+    connect(margin_, &QDoubleSpinBox::valueChanged, this, [this] {
+        if (!margin_->hasFocus()) return;
+        marginLimit_->setVisible(false);
+    });
 
-    autoOrient_ = new QCheckBox(tr("Turn with image"), this);
+    autoOrient_ = new QCheckBox(tr("Auto landscape"), this);
     autoOrient_->setObjectName("autoOrientCheck");
-    autoOrient_->setToolTip(tr("Turn each page to its image: a landscape image gets a landscape page"));
+    autoOrient_->setToolTip(tr("With a paper size: a wide image gets a landscape page, a tall one a portrait page"));
 
     auto* form = new QFormLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
@@ -59,12 +118,13 @@ PageLayoutBox::PageLayoutBox(QWidget* parent) : QWidget(parent) {
     sizeLabel->setBuddy(pageSize_);
     form->addRow(sizeLabel, pageSize_);
     form->addRow(QString(), autoOrient_);
-    auto* fitLabel = new QLabel(tr("F&it"), this);
+    auto* fitLabel = new QLabel(tr("Sca&le"), this);
     fitLabel->setBuddy(fit_);
     form->addRow(fitLabel, fit_);
     auto* marginLabel = new QLabel(tr("Mar&gin"), this);
     marginLabel->setBuddy(margin_);
     form->addRow(marginLabel, margin_);
+    form->addRow(QString(), marginLimit_);
 
     connect(pageSize_, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
     UpdateEnabled();
@@ -125,6 +185,21 @@ bool PageLayoutBox::MakeLayout(const PageLayoutValues& values, PageLayout& layou
     }
     if (values.autoOrient && made.HasPageSize()) made.orientation = PageOrientation::Auto;
     if (!made.HasPageSize()) made.fit = PageFit::Into;
+    if (made.HasPageSize()) {
+        // The window speaks millimetres: a margin that leaves no room is said in them, with the
+        // largest that would do.
+        const double shorter = std::min(made.pageWidth, made.pageHeight);
+        const PageMargins& m = made.margins;
+        const double margin = m.left;
+        const bool uniform = m.right == margin && m.top == margin && m.bottom == margin;
+        if (uniform && 2 * margin >= shorter) {
+            const auto mm = [](double points) { return QString::number(points * kMmPerPoint, 'f', 1); };
+            error = QString("a margin of %1 mm leaves no room on the page (%2, %3 × %4 mm): it must be less than %5 mm")
+                        .arg(mm(margin), values.pageSize, mm(made.pageWidth), mm(made.pageHeight), mm(shorter / 2))
+                        .toStdString();
+            return false;
+        }
+    }
     if (!made.Check(error)) return false;
     layout = made;
     return true;

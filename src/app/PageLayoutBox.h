@@ -1,6 +1,7 @@
 #pragma once
 // The window's page layout choices: the page size (Image size, A3, A4, A5, Letter, Legal), how
-// the image fits the page, a margin in millimetres and whether pages turn with their image. The
+// the image is scaled onto the page, a margin in millimetres (0 to 100; a larger value typed is
+// taken as 100 and the box says so) and whether pages turn with their image. The
 // values are the texts the settings keep and the CLI reads ("A4", "into", "10mm"), so both
 // front ends read them through the same core function.
 #include <QString>
@@ -12,6 +13,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 
 namespace quorvel::app {
 
@@ -38,6 +40,8 @@ public:
     QComboBox* FitCombo() const { return fit_; }
     QDoubleSpinBox* MarginSpin() const { return margin_; }
     QCheckBox* AutoOrientCheck() const { return autoOrient_; }
+    // Says the margin's limit after a larger value was typed (hidden otherwise).
+    QLabel* MarginLimitLabel() const { return marginLimit_; }
 
 private:
     void UpdateEnabled();
@@ -46,6 +50,7 @@ private:
     QComboBox* fit_ = nullptr;
     QDoubleSpinBox* margin_ = nullptr;
     QCheckBox* autoOrient_ = nullptr;
+    QLabel* marginLimit_ = nullptr;
 };
 
 }  // namespace quorvel::app

@@ -1,10 +1,12 @@
 #include "app/PreviewPane.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "app/ImageProbe.h"
+#include "pdf/ImageFileTypes.h"
 
 namespace quorvel::app {
 
@@ -18,14 +20,18 @@ PreviewPane::PreviewPane(ImageProbe& probe, QWidget* parent) : QFrame(parent), p
     caption_ = new QLabel(this);
     caption_->setObjectName("previewCaption");
     caption_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    caption_->setWordWrap(true);
-    caption_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Two lines at most, each fitted to the pane: the caption never runs over the picture.
+    caption_->setWordWrap(false);
+    caption_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     caption_->setTextFormat(Qt::PlainText);
+    caption_->setFixedHeight(caption_->fontMetrics().lineSpacing() * 2 + 2);
+    picture_label_->setWordWrap(true);
+    picture_label_->setTextFormat(Qt::PlainText);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(picture_label_, 1);
     layout->addWidget(caption_);
     connect(&probe_, &ImageProbe::pictureReady, this, &PreviewPane::OnPictureReady);
-    // As wide as the picture: a long file name wraps instead of widening the pane.
+    // As wide as the picture: a long file name is shortened instead of widening the pane.
     setFixedWidth(PictureSize().width() + layout->contentsMargins().left() + layout->contentsMargins().right() +
                   2 * frameWidth());
     ShowFile(QString(), 0);
@@ -38,27 +44,74 @@ QSize PreviewPane::PictureSize() const {
 
 QSize PreviewPane::sizeHint() const { return QSize(width(), QFrame::sizeHint().height()); }
 
-void PreviewPane::ShowFile(const QString& path, int pages) {
+void PreviewPane::ShowFile(const QString& path, int pages, const QString& noPage) {
     picture_ = QImage();
     picture_label_->clear();
     path_ = path;
+    pages_ = pages;
+    noPage_ = noPage;
+    UpdateCaption();
     if (path.isEmpty()) {
         picture_label_->setText("No file selected");
-        caption_->clear();
         return;
     }
-    QString caption = QFileInfo(path).fileName();
-    if (pages > 1) caption += QString("\n%1 pages (the first is shown)").arg(pages);
-    caption_->setText(caption);
     picture_label_->setText("Loading…");
     probe_.RequestPicture(path, PictureSize() * devicePixelRatioF());
 }
+
+void PreviewPane::UpdateCaption() {
+    if (path_.isEmpty()) {
+        caption_->clear();
+        caption_->setToolTip(QString());
+        return;
+    }
+    const QString name = QFileInfo(path_).fileName();
+    const int width = caption_->width() > 0 ? caption_->width() : PictureSize().width();
+    QString caption = caption_->fontMetrics().elidedText(name, Qt::ElideMiddle, width);
+    if (pages_ > 1) {
+        caption += '\n' + caption_->fontMetrics().elidedText(QString("page 1 of %1").arg(pages_),
+                                                              Qt::ElideRight, width);
+    }
+    caption_->setText(caption);
+    caption_->setToolTip(name);
+}
+
+void PreviewPane::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    UpdateCaption();
+}
+
+QString PreviewPane::PictureText() const { return picture_label_->text(); }
+
+QString PreviewPane::CaptionText() const { return caption_->text(); }
+
+namespace {
+
+QString FormatName(const QString& path) {
+    const std::string extension = ImageExtensionOf(QFile::encodeName(path).toStdString());
+    for (const ImageFormat& format : ImageFormats()) {
+        for (const std::string& known : format.extensions) {
+            if (known == extension) return QString::fromStdString(format.name);
+        }
+    }
+    return QString();
+}
+
+}  // namespace
 
 void PreviewPane::OnPictureReady(const QString& path, const QImage& image) {
     if (path != path_) return;
     picture_ = image;
     if (image.isNull()) {
-        picture_label_->setText("No preview");
+        // Say why: a file without a page, or a kind of image this pane does not draw.
+        QString why = noPage_;
+        if (why.isEmpty() && FormatName(path) == "JPEG 2000") {
+            why = "No preview: JPEG 2000 pictures are not drawn here. The file is converted all the same.";
+        } else if (why.isEmpty()) {
+            why = "No preview: the picture cannot be drawn here. The run's summary will say if the file gives no "
+                  "page.";
+        }
+        picture_label_->setText(why);
     } else {
         QPixmap pixmap = QPixmap::fromImage(image);
         pixmap.setDevicePixelRatio(devicePixelRatioF());

@@ -2,9 +2,13 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <algorithm>
 
 #include "app/RunReportDlg.h"
 
@@ -45,8 +49,66 @@ QString QtPrompts::ChooseFileToSave(QWidget* parent, const QString& path, const 
     return dialog->selectedFiles().first();
 }
 
-QString QtPrompts::ChooseFolder(QWidget* parent, const QString& title) {
-    return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+QString QtPrompts::ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
+    const QString folder = !start.trimmed().isEmpty() && QFileInfo(start).isDir() ? start : QString();
+    return QFileDialog::getExistingDirectory(parent, title, folder, QFileDialog::ShowDirsOnly);
+}
+
+QString QtPrompts::ReplaceText(const QStringList& existing, int total) {
+    constexpr int kNamesShown = 8;
+    const int count = static_cast<int>(existing.size());
+    const QString folder = existing.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(existing.first()).absolutePath());
+    QString text = count == 1 ? QString("1 of the %1 PDF files this run writes exists already in %2:").arg(total).arg(folder)
+                              : QString("%1 of the %2 PDF files this run writes exist already in %3:").arg(count).arg(total).arg(folder);
+    for (int i = 0; i < std::min(count, kNamesShown); ++i) text += "\n    " + QFileInfo(existing[i]).fileName();
+    if (count > kNamesShown) text += QString("\n    and %1 more").arg(count - kNamesShown);
+    text += "\n\nReplace them, or skip the images whose PDF exists?";
+    return text;
+}
+
+std::unique_ptr<QMessageBox> QtPrompts::MakeReplaceBox(QWidget* parent, const QStringList& existing, int total) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, "Quorvel", ReplaceText(existing, total),
+                                             QMessageBox::NoButton, parent);
+    QStringList names;
+    for (const QString& path : existing) names << QDir::toNativeSeparators(path);
+    if (existing.size() > 1) box->setDetailedText(names.join('\n'));
+    QPushButton* replace = box->addButton("&Replace", QMessageBox::DestructiveRole);
+    replace->setObjectName("replaceButton");
+    QPushButton* skip = box->addButton("&Skip Existing", QMessageBox::AcceptRole);
+    skip->setObjectName("skipExistingButton");
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    cancel->setObjectName("cancelButton");
+    // Enter keeps the files; Escape starts nothing.
+    box->setDefaultButton(skip);
+    box->setEscapeButton(cancel);
+    return box;
+}
+
+ReplaceAnswer QtPrompts::AskReplaceExisting(QWidget* parent, const QStringList& existing, int total) {
+    const auto box = MakeReplaceBox(parent, existing, total);
+    box->exec();
+    const QString chosen = box->clickedButton() ? box->clickedButton()->objectName() : QString();
+    if (chosen == "replaceButton") return ReplaceAnswer::Replace;
+    if (chosen == "skipExistingButton") return ReplaceAnswer::SkipExisting;
+    return ReplaceAnswer::Cancel;
+}
+
+void QtPrompts::ShowPath(QWidget* parent, const QString& text, const QString& path) {
+    QMessageBox box(QMessageBox::Warning, "Quorvel", text + "\n\n" + QDir::toNativeSeparators(path), QMessageBox::Close,
+                    parent);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPushButton* copy = box.addButton("&Copy Path", QMessageBox::ActionRole);
+    copy->setObjectName("copyPathButton");
+    // The box stays open after a copy, so the user sees the path went to the clipboard.
+    copy->disconnect();
+    QObject::connect(copy, &QPushButton::clicked, &box, [&box, copy, path] {
+        QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(path));
+        copy->setText("Copied");
+        copy->setEnabled(false);
+        box.button(QMessageBox::Close)->setFocus();
+    });
+    box.setDefaultButton(copy);
+    box.exec();
 }
 
 void QtPrompts::ShowRunReport(QWidget* parent, const RunReport& report) {
@@ -54,25 +116,18 @@ void QtPrompts::ShowRunReport(QWidget* parent, const RunReport& report) {
     dialog.exec();
 }
 
-void QtPrompts::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+bool QtPrompts::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
-void QtPrompts::ShowInFolder(const QString& path) {
+bool QtPrompts::ShowInFolder(const QString& path) {
     // The file managers' common interface selects the file in its folder; where none answers,
-    // the folder is opened.
+    // the folder is opened. The answer is awaited (briefly), so a failure can be told.
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                        "org.freedesktop.FileManager1", "ShowItems");
     call << QStringList{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()} << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        OpenUrl(folder);
-        return;
-    }
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* done) {
-        if (done->isError()) QDesktopServices::openUrl(folder);
-        done->deleteLater();
-    });
+    if (bus.isConnected() && bus.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage) return true;
+    return OpenUrl(folder);
 }
 
 }  // namespace quorvel::app

@@ -78,7 +78,12 @@ void RunPanel::ShowPage(int index, const QString& name, int page, int pages) {
     ShowBar(PagesBefore(index) + std::max(page, 0));
 }
 
-void RunPanel::ShowEntriesDone(int done) { ShowBar(done <= 0 ? 0 : PagesBefore(done)); }
+void RunPanel::ShowEntriesDone(int done) {
+    // After a stop the file being converted ends early, yet the job counts it as done: the bar
+    // stays where the stop found it instead of jumping over the pages that were never made.
+    if (stopping_ && done > 0) return;
+    ShowBar(done <= 0 ? 0 : PagesBefore(done));
+}
 
 void RunPanel::ShowStopping() {
     stopping_ = true;

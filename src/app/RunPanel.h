@@ -21,11 +21,12 @@ public:
 
     // A run starts over `pages` (the known page count of each entry; 0 or less: not known).
     void Start(const std::vector<int>& pages);
-    // The entry count may change during a run (the list stays live).
+    // The number of entries of the run.
     void SetEntryCount(int entries);
     // Page `page` (from 0) of `pages` of entry `index` (from 0) named `name` is being converted.
     void ShowPage(int index, const QString& name, int page, int pages);
-    // The first `done` entries are finished (0 at the end of a run empties the bar).
+    // The first `done` entries are finished (0 at the end of a run empties the bar). Once a stop
+    // was asked for, the bar no longer moves forward.
     void ShowEntriesDone(int done);
     // A stop was asked for; the run ends after the current page.
     void ShowStopping();

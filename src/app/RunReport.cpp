@@ -30,12 +30,41 @@ QString RunReport::ProblemLine() const {
     return parts.isEmpty() ? QString() : parts.join(", ") + '.';
 }
 
-QStringList RunReport::ProblemLines() const {
+QString RunReport::KeptLine() const {
+    if (outputsKept.isEmpty()) return QString();
+    const int kept = static_cast<int>(outputsKept.size());
+    return Count(kept, "existing PDF file was", "existing PDF files were") + " kept.";
+}
+
+std::pair<QString, QString> RunReport::SplitReason(const QString& reason) {
+    const QString text = reason.trimmed();
+    if (!text.endsWith(')')) return {text, QString()};
+    // The parenthesis that closes at the end, wherever nested ones stand inside it.
+    int depth = 0;
+    qsizetype open = -1;
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        if (text[i] == ')') ++depth;
+        if (text[i] == '(' && --depth == 0) {
+            open = i;
+            break;
+        }
+    }
+    if (open <= 0) return {text, QString()};
+    const QString inside = text.mid(open + 1, text.size() - open - 2);
+    // The library's words start with its name: one word without spaces, then ": ".
+    const qsizetype colon = inside.indexOf(": ");
+    if (colon <= 0 || inside.left(colon).contains(' ')) return {text, QString()};
+    return {text.left(open).trimmed(), inside};
+}
+
+QStringList RunReport::ProblemLines(bool libraryWords) const {
     QStringList lines;
     for (const Problem& problem : problems) {
         QString where = QDir::toNativeSeparators(problem.path);
         if (problem.pageIndex >= 0) where += QString(", page %1").arg(problem.pageIndex + 1);
-        lines << where + ": " + problem.reason;
+        const auto [plain, library] = SplitReason(problem.reason);
+        lines << where + ": " + plain;
+        if (libraryWords && !library.isEmpty()) lines << "    " + library;
     }
     return lines;
 }

@@ -1,6 +1,12 @@
 #pragma once
 // What the window tells the user when a run is over: the pages written, the PDF or folder they
-// went to, and every input (or page of one) that gave no page, with the converter's reason.
+// went to, the existing PDFs kept, and every input (or page of one) that gave no page, with the
+// converter's reason.
+//
+// A reason is a plain sentence, and may end with the words of the library that read the file in
+// one parenthesis that starts with the library's name: "not a readable PNG file (libpng: IHDR:
+// CRC error)". The report shows the plain sentence; the library's words are details.
+#include <utility>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +23,7 @@ struct RunReport {
     bool onePdf = true;
     QString outputFolder;        // where one PDF per image went
     QStringList outputsWritten;  // PDFs put in place, in order
+    QStringList outputsKept;     // existing PDFs left as they were (Skip Existing)
     int pagesWritten = 0;
     int inputsVisited = 0;
     int filesWithoutPage = 0;
@@ -27,8 +34,13 @@ struct RunReport {
     QString Headline() const;
     // "2 files gave no page." / "1 page was skipped." (empty when nothing was lost).
     QString ProblemLine() const;
-    // One line per problem: "name.jpg: reason" or "name.tif, page 3: reason".
-    QStringList ProblemLines() const;
+    // "3 existing PDF files were kept." (empty when none was).
+    QString KeptLine() const;
+    // One line per problem: "name.jpg: reason" or "name.tif, page 3: reason", the reason's plain
+    // sentence; with `libraryWords`, the library's words follow on a line of their own.
+    QStringList ProblemLines(bool libraryWords = false) const;
+    // A reason's plain sentence and the library's words (empty when it has none).
+    static std::pair<QString, QString> SplitReason(const QString& reason);
     // The PDF "Open PDF" opens (empty when there is not exactly one), and the folder "Open
     // Folder" opens (empty when nothing was written).
     QString PdfToOpen() const;

@@ -48,6 +48,12 @@ RunReportDlg::RunReportDlg(const RunReport& report, Prompts& prompts, QWidget* p
         problems->setObjectName("reportProblems");
         texts->addWidget(problems);
     }
+    if (!report.outputsKept.isEmpty()) {
+        auto* kept = new QLabel(report.KeptLine(), this);
+        kept->setObjectName("reportKept");
+        kept->setToolTip(report.outputsKept.join('\n'));
+        texts->addWidget(kept);
+    }
     auto* top = new QHBoxLayout;
     top->addWidget(icon);
     top->addSpacing(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
@@ -56,29 +62,32 @@ RunReportDlg::RunReportDlg(const RunReport& report, Prompts& prompts, QWidget* p
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
 
-    details_ = new QPlainTextEdit(report.ProblemLines().join('\n'), this);
+    // The files that gave no page, with the plain reason of each; Details adds the library's words.
+    const QString plain = report.ProblemLines(false).join('\n');
+    const QString full = report.ProblemLines(true).join('\n');
+    details_ = new QPlainTextEdit(plain, this);
     details_->setObjectName("reportDetails");
     details_->setReadOnly(true);
     // Long paths wrap, so every reason stays in view.
     details_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     details_->setMinimumHeight(fontMetrics().height() * 6);
-    if (lost) {
+    details_->setVisible(lost);
+    layout->addWidget(details_, 1);
+    if (full != plain) {
         auto* toggle = new QToolButton(this);
         toggle->setObjectName("reportDetailsToggle");
         toggle->setText("Details");
+        toggle->setToolTip("Show what the image libraries said about each file");
         toggle->setCheckable(true);
         toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         toggle->setArrowType(Qt::RightArrow);
         toggle->setAutoRaise(true);
-        connect(toggle, &QToolButton::toggled, this, [this, toggle](bool open) {
+        connect(toggle, &QToolButton::toggled, this, [this, toggle, plain, full](bool open) {
             toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-            details_->setVisible(open);
-            adjustSize();
+            details_->setPlainText(open ? full : plain);
         });
         layout->addWidget(toggle, 0, Qt::AlignLeft);
     }
-    details_->setVisible(false);
-    layout->addWidget(details_, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->setObjectName("reportButtons");
@@ -88,17 +97,17 @@ RunReportDlg::RunReportDlg(const RunReport& report, Prompts& prompts, QWidget* p
         QPushButton* open = buttons->addButton("Open PDF", QDialogButtonBox::ActionRole);
         open->setObjectName("openPdfButton");
         connect(open, &QPushButton::clicked, this, [this, &prompts, pdf] {
-            prompts.OpenUrl(QUrl::fromLocalFile(pdf));
-            accept();
+            if (prompts.OpenUrl(QUrl::fromLocalFile(pdf))) return accept();
+            prompts.ShowPath(this, "No application opened the PDF. It is here:", pdf);
         });
     }
     if (!folder.isEmpty()) {
         QPushButton* open = buttons->addButton("Open Folder", QDialogButtonBox::ActionRole);
         open->setObjectName("openFolderButton");
         connect(open, &QPushButton::clicked, this, [this, &prompts, folder, pdf] {
-            if (pdf.isEmpty()) prompts.OpenUrl(QUrl::fromLocalFile(folder));
-            else prompts.ShowInFolder(pdf);
-            accept();
+            const bool shown = pdf.isEmpty() ? prompts.OpenUrl(QUrl::fromLocalFile(folder)) : prompts.ShowInFolder(pdf);
+            if (shown) return accept();
+            prompts.ShowPath(this, "No file manager opened the folder. It is here:", folder);
         });
     }
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,7 +1,8 @@
 #pragma once
-// The end-of-run summary: what was written, and every input that gave no page with its reason in
-// a details list the user can unfold. "Open PDF" and "Open Folder" hand the result to the
-// desktop; Close ends the box.
+// The end-of-run summary: what was written, the existing PDFs kept, and every input that gave no
+// page with its plain reason in a list; Details adds the words of the library that read the file.
+// "Open PDF" and "Open Folder" hand the result to the desktop, and when no application takes it
+// say so and offer the path to copy; Close ends the box.
 #include <QDialog>
 
 class QPlainTextEdit;

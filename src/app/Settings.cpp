@@ -42,6 +42,7 @@ const SettingsKey kKeys[] = {
     {"PageMargin", &SettingsValues::pageMargin, nullptr, NoMargin, 0},
     {"PageAutoOrient", nullptr, &SettingsValues::pageAutoOrient, nullptr, 0},
     {"IgnoreOrientation", nullptr, &SettingsValues::ignoreOrientation, nullptr, 0},
+    {"PdfA", nullptr, &SettingsValues::pdfa, nullptr, 0},
 };
 
 }  // namespace

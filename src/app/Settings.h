@@ -24,6 +24,7 @@ struct SettingsValues {
     QString pageMargin;        // a length such as 10mm
     int pageAutoOrient = 0;    // 0 or 1
     int ignoreOrientation = 0; // 1: photos as stored, whatever their EXIF orientation says
+    int pdfa = 0;              // 1: archival PDF/A-2 documents
 };
 
 class Settings {

@@ -57,6 +57,8 @@ constexpr const char* kUsage =
     "      --jbig2             bilevel images as JBIG2 instead of CCITT Group 4\n"
     "      --verify            decode every JPEG in full before copying it, and refuse one whose\n"
     "                          data are corrupt (slower; its markers are always checked)\n"
+    "      --pdfa              archival PDF/A-2 files (level B, U with a text layer): XMP metadata,\n"
+    "                          sRGB output intent, CMYK images with ICC profiles\n"
     "      --ignore-orientation  show pictures as stored, not turned upright by the orientation\n"
     "                          their file gives (EXIF in JPEG, eXIf in PNG)\n"
     "  -j, --jobs N            use N processors (default: all of them): one PDF has N pages\n"
@@ -217,7 +219,7 @@ public:
     void PageProgress(std::size_t fileIndex, int, int pageCount) override {
         if (fileIndex >= paths_.size()) return;
         trace_.SetFile(paths_[fileIndex]);
-        // The file's own count replaces the estimate (a HEIF file's images, a PNM file's as read).
+        // A file holding more than counted raises the total (a HEIF file's images, a PNM file's as read).
         const std::size_t pages = static_cast<std::size_t>(std::max(pageCount, 1));
         if (pages > expected_[fileIndex]) {
             total_ += pages - expected_[fileIndex];
@@ -338,6 +340,8 @@ int RunCommandLine(int argc, char** argv) {
             options.useJbig2 = true;
         } else if (arg == "--verify") {
             options.verifyJpeg = true;
+        } else if (arg == "--pdfa") {
+            options.pdfa = true;
         } else if (arg == "--ignore-orientation") {
             options.ignoreOrientation = true;
         } else if (arg == "-j" || arg == "--jobs") {

@@ -1,6 +1,7 @@
 #include "job/ConversionJob.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,7 @@ void CopyDocumentOptions(const ConversionOptions& options, PdfDocument& document
     document.pageLayout = options.pageLayout;
     document.verifyJpeg = options.verifyJpeg;
     document.ignoreOrientation = options.ignoreOrientation;
+    document.pdfa = options.pdfa;
 }
 
 std::string SameFileMessage(const std::string& output, const std::string& input) {
@@ -100,8 +102,9 @@ bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files,
     // With several threads, workers prepare the pages ahead (decoding, coding) while the document
     // writes them in list order. They are offered the files a little ahead of the one being
     // written; the list is still read live, and a file that changed is prepared again in turn.
+    // A list of one file has nothing to prepare or check ahead of the writer: no worker starts.
     std::unique_ptr<PagePreparer> preparer;
-    if (threads_ > 1) {
+    if (threads_ > 1 && files.Count() > 1) {
         preparer = std::make_unique<PagePreparer>(threads_, document.Options());
         document.preparer = preparer.get();
     }
@@ -146,6 +149,10 @@ bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files,
 ConversionJob::OwnPdf ConversionJob::ConvertToOwnPdf(const ConversionOptions& options, const std::string& input,
                                                      const std::string& target, RunReporter& reporter,
                                                      const std::function<void(int, int)>& onPage) {
+    std::error_code error;
+    if (options.keepExistingOutputs && std::filesystem::exists(std::filesystem::symlink_status(target, error))) {
+        return {true, 0, target, true};
+    }
     PdfDocument document(target, !options.useJbig2, reporter, reporter);
     if (!document.IsOpen()) return {false, 0, target};
     CopyDocumentOptions(options, document);
@@ -162,6 +169,7 @@ ConversionJob::OwnPdf ConversionJob::ConvertToOwnPdf(const ConversionOptions& op
 }
 
 void ConversionJob::RecordOwnPdf(const OwnPdf& result) {
+    if (result.kept) summary_.outputsKept.push_back(result.target);
     if (result.pages == 0) return;
     summary_.pagesWritten += result.pages;
     summary_.outputsWritten.push_back(result.target);

@@ -59,6 +59,7 @@ private:
         bool created = false;
         std::size_t pages = 0;
         std::string target;
+        bool kept = false;  // the target existed and was left alone
     };
 
     bool RunOnePdf(const ConversionOptions& options, FileList& files, ProgressSink& progress, RunReporter& reporter);

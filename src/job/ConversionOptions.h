@@ -14,9 +14,13 @@ struct ConversionOptions {
     OutputMode outputMode = OutputMode::OnePdf;
     std::string outputPath;    // the single PDF of OnePdf
     std::string outputFolder;  // the folder of PdfPerImage, taken as typed
+    // PdfPerImage: an input whose PDF exists already is skipped and that file kept as it is
+    // (RunSummary::outputsKept); otherwise it is replaced.
+    bool keepExistingOutputs = false;
     bool useJbig2 = false;     // bilevel pages as JBIG2 instead of CCITT Group 4
     bool verifyJpeg = false;   // decode each JPEG in full before copying it (PdfDocument::verifyJpeg)
     bool ignoreOrientation = false;  // stored pixels as they are (PdfDocument::ignoreOrientation)
+    bool pdfa = false;         // archival PDF/A-2 documents (PdfDocument::pdfa)
     BookmarkMode bookmarkMode = BookmarkMode::None;  // OnePdf only
     std::string title;
     std::string subject;

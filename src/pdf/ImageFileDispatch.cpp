@@ -21,6 +21,10 @@ bool PdfDocument::TakePrepared(const std::string& path, int page, PreparedPage& 
     return preparer != nullptr && preparer->Take(listIndex_, path, page, prepared);
 }
 
+CheckAhead PdfDocument::CheckedAhead(const std::string& path, int page) {
+    return preparer != nullptr ? preparer->TakeCheck(listIndex_, path, page) : CheckAhead{};
+}
+
 bool PdfDocument::AddPrepared(const std::string& path, PreparedPage& prepared) {
     prepared.Complete();
     if (!prepared.write) {
@@ -65,10 +69,8 @@ bool PdfDocument::AddImageFile(const std::string& path, std::size_t listIndex) {
     } else if (format == ImageFileFormat::Png || format == ImageFileFormat::Bmp) {
         AnnouncePage(0, 1);
         PreparedPage prepared;
-        // A PNG whose data are copied is the writer's: it need not wait for a worker to look at it.
-        const bool copied =
-            format == ImageFileFormat::Png && preparer != nullptr && PngIsCopied(path, *Options().trace);
-        if (copied || !TakePrepared(path, 0, prepared)) {
+        // A PNG whose data are copied is the writer's (a worker checks its data meanwhile).
+        if (!TakePrepared(path, 0, prepared)) {
             prepared = format == ImageFileFormat::Png ? PreparePng(path, Options()) : PrepareBmp(path, Options());
         }
         result = AddPrepared(path, prepared);

@@ -69,10 +69,11 @@ void PdfDocument::WritePagesLevel(const std::vector<std::int32_t>& children,
         }
         counts.push_back(count);
         if (!root) {
-            Printf("]\r/Count %lld\r/Parent %ld 0 R\r>>endobj\r", static_cast<long long>(count),
-                   static_cast<long>(q));
+            // Archival documents put endobj on a line of its own.
+            Printf(pdfa ? "]\r/Count %lld\r/Parent %ld 0 R\r>>\rendobj\r" : "]\r/Count %lld\r/Parent %ld 0 R\r>>endobj\r",
+                   static_cast<long long>(count), static_cast<long>(q));
         } else {
-            Printf("]\r/Count %ld >>endobj\r", static_cast<long>(imageCount_));
+            Printf(pdfa ? "]\r/Count %ld >>\rendobj\r" : "]\r/Count %ld >>endobj\r", static_cast<long>(imageCount_));
         }
     }
     if (root) {
@@ -98,6 +99,7 @@ void PdfDocument::WriteCatalog(std::int32_t root) {
     RecordOffset(catalogObject_);
     Printf("%ld 0 obj\n<</Type/Catalog\n/Pages ", static_cast<long>(catalogObject_));
     Printf("%ld 0 R\n", static_cast<long>(root));
+    if (pdfa) WriteArchivalCatalogEntries();
     const auto mode = static_cast<std::int32_t>(bookmarkMode);
     if (mode > 0) {
         const BookmarkMode titles = mode == 1 ? BookmarkMode::PageNumber : BookmarkMode::FileName;

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pdf/ArchivalMetadata.h"
+#include "pdf/IccProfiles.h"
 #include "pdf/PdfFormat.h"
 #include "pdf/TemporaryFiles.h"
 #include "platform/Reporter.h"
@@ -134,35 +136,6 @@ bool CopyToStandardOutput(std::FILE* file) {
     }
 }
 
-// Decodes UTF-8 into code points; a byte that does not start a valid sequence is taken as
-// Latin-1, so no input is lost.
-std::vector<char32_t> DecodeUtf8(const std::string& text) {
-    std::vector<char32_t> out;
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char c = s[i];
-        const int extra = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
-        if (extra > 0 && i + static_cast<std::size_t>(extra) < n) {
-            char32_t cp = c & (0x3F >> extra);
-            bool ok = true;
-            for (int k = 1; ok && k <= extra; ++k) {
-                if ((s[i + k] & 0xC0) != 0x80) ok = false;
-                else cp = (cp << 6) | (s[i + k] & 0x3F);
-            }
-            const char32_t minimum = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-            if (ok && cp >= minimum && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-                out.push_back(cp);
-                i += static_cast<std::size_t>(extra) + 1;
-                continue;
-            }
-        }
-        out.push_back(c);
-        ++i;
-    }
-    return out;
-}
-
 }  // namespace
 
 PdfDocument::PdfDocument(const std::string& path, bool ccittForBilevel, Reporter& reporter, Trace& trace)
@@ -250,6 +223,8 @@ void PdfDocument::RollBack(const Mark& mark) {
     objectCounter_ = mark.objectCounter;
     xrefEntries_.resize(mark.xrefCount);
     leafPagesNodes_.resize(mark.leafCount);
+    // A profile first asked for by the page taken back is asked for again by the next that needs it.
+    if (cmykProfile_ > objectCounter_) cmykProfile_ = 0;
 }
 
 void PdfDocument::WriteHeader() {
@@ -324,9 +299,12 @@ void PdfDocument::WriteInfo() {
     Printf("/Author (%s)\n", PdfTextString(author).c_str());
     Printf("/Producer (%s)\n", producer_.c_str());
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    Printf("/CreationDate (%s)\n>>\nendobj\n", FormatCreationDate(local, local.tm_gmtoff).c_str());
+    localtime_r(&now, &created_);
+    createdOffset_ = created_.tm_gmtoff;
+    createdText_ = FormatCreationDate(created_, createdOffset_);
+    // An archival document states when it was last changed too: the same instant.
+    if (pdfa) Printf("/ModDate (%s)\n", createdText_.c_str());
+    Printf("/CreationDate (%s)\n>>\nendobj\n", createdText_.c_str());
 }
 
 void PdfDocument::WriteXref() {
@@ -345,20 +323,86 @@ void PdfDocument::WriteTrailer() {
     const long n = static_cast<long>(xrefEntries_.size());
     Printf("trailer\n<</Size %ld\n", n + 1);
     Printf("/Root %ld 0 R\n", static_cast<long>(catalogObject_));
-    Printf("/Info %ld 0 R\n>>\n", static_cast<long>(infoObject_));
+    Printf("/Info %ld 0 R\n", static_cast<long>(infoObject_));
+    if (pdfa) {
+        // The same identifier twice: the file as first written is the file as it is.
+        const std::string id = ArchivalMetadata::FileIdentifier(
+            createdText_ + '\n' + path_ + '\n' + title + '\n' + std::to_string(xrefEntries_.size()) + '\n' +
+            std::to_string(xrefOffset_));
+        Printf("/ID [<%s><%s>]\n", id.c_str(), id.c_str());
+    }
+    stream_->Write(">>\n");
     Printf("startxref\n%ld\n", static_cast<long>(xrefOffset_));
     stream_->Write("%%EOF\n");
 }
 
 bool PdfDocument::Finish() {
     if (!opened_ || !stream_) return false;
+    if (pdfa) {
+        std::string why;
+        if (IccProfiles::Srgb(&why).empty() || (cmykProfile_ != 0 && IccProfiles::Cmyk(&why).empty())) {
+            reporter_.ShowError("Cannot write file " + path_ + ": " + why, "Error");
+            Discard();
+            return false;
+        }
+        PrepareArchivalInfo();
+    }
     WriteInfo();
     std::vector<std::int64_t> counts;
     const std::vector<std::int32_t> upper = WriteLeafPagesNodes(counts);
     WritePagesLevel(leafPagesNodes_, counts, upper);
+    if (pdfa) WriteArchivalObjects();
     WriteXref();
     WriteTrailer();
     return Commit();
+}
+
+void PdfDocument::PrepareArchivalInfo() {
+    title = ArchivalMetadata::ArchivalText(title);
+    subject = ArchivalMetadata::ArchivalText(subject);
+    author = ArchivalMetadata::ArchivalText(author);
+    creator = ArchivalMetadata::ArchivalText(creator);
+}
+
+std::int32_t PdfDocument::DefaultCmykProfile() {
+    if (cmykProfile_ == 0) cmykProfile_ = NextObjectNumber();
+    return cmykProfile_;
+}
+
+void PdfDocument::WriteIccProfile(std::int32_t number, const std::vector<std::uint8_t>& profile, int components) {
+    RecordOffset(number);
+    Printf("%ld 0 obj\n<</N %d\n/Length %lu\n>>\nstream\n", static_cast<long>(number), components,
+           static_cast<unsigned long>(profile.size()));
+    stream_->Write(profile.data(), profile.size());
+    stream_->Write("\nendstream\nendobj\n");
+}
+
+void PdfDocument::WriteArchivalCatalogEntries() {
+    metadataObject_ = NextObjectNumber();
+    srgbProfile_ = NextObjectNumber();
+    Printf("/Metadata %ld 0 R\n", static_cast<long>(metadataObject_));
+    Printf("/OutputIntents[<</Type/OutputIntent/S/GTS_PDFA1/OutputConditionIdentifier(sRGB IEC61966-2.1)\n"
+           "/RegistryName(http://www.color.org)/Info(sRGB IEC61966-2.1)/DestOutputProfile %ld 0 R>>]\n",
+           static_cast<long>(srgbProfile_));
+}
+
+void PdfDocument::WriteArchivalObjects() {
+    ArchivalInfo info;
+    info.title = title;
+    info.subject = subject;
+    info.author = author;
+    info.creator = creator;
+    info.producer = "Quorvel(https://quorvel.org)";
+    info.xmpDate = ArchivalMetadata::XmpDate(created_, createdOffset_);
+    info.conformance = textLayer_ ? 'U' : 'B';
+    const std::string xmp = ArchivalMetadata::XmpPacket(info);
+    RecordOffset(metadataObject_);
+    Printf("%ld 0 obj\n<</Type/Metadata/Subtype/XML/Length %lu>>\nstream\n", static_cast<long>(metadataObject_),
+           static_cast<unsigned long>(xmp.size()));
+    stream_->Write(xmp);
+    stream_->Write("\nendstream\nendobj\n");
+    WriteIccProfile(srgbProfile_, IccProfiles::Srgb(), 3);
+    if (cmykProfile_ != 0) WriteIccProfile(cmykProfile_, IccProfiles::Cmyk(), 4);
 }
 
 // The header is written before any page, as PDF 1.4. A document holding a page that needs a

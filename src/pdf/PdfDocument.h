@@ -30,6 +30,7 @@
 #include "pdf/PageLayout.h"
 #include "pdf/PdfOutputStream.h"
 #include "pdf/PdfTypes.h"
+#include "pdf/CopyVerdict.h"
 #include "pdf/PreparedPage.h"
 
 namespace quorvel {
@@ -71,6 +72,12 @@ public:
     // shows the picture upright.
     bool ignoreOrientation = false;
 
+    // An archival PDF/A-2 document: XMP metadata equal to the Info dictionary, the sRGB output
+    // intent, CMYK images in ICC-based colour spaces, a file identifier, and object texts laid out
+    // as PDF/A asks. Level B, or U when a page carries a text layer (NoteTextLayer). Set before
+    // the first file is added; without it every byte is what it always was.
+    bool pdfa = false;
+
     // Workers that prepare pages ahead (a one-PDF run with several threads); null: every page is
     // prepared right before it is written. The document is the same either way.
     PageSupplier* preparer = nullptr;
@@ -80,8 +87,12 @@ public:
     // `listIndex` is the file's place in the run's list, under which the preparer has it.
     bool AddImageFile(const std::string& path, std::size_t listIndex = 0);
 
+    // The check of the copied data of page `page` of the file being added, when the preparer runs
+    // it (see CopyVerdict); not valid() when the data are to be checked as they are copied.
+    CheckAhead CheckedAhead(const std::string& path, int page);
+
     // The settings pages are prepared with.
-    PageOptions Options() const { return PageOptions{ccittForBilevel_, ignoreOrientation, &trace_}; }
+    PageOptions Options() const { return PageOptions{ccittForBilevel_, ignoreOrientation, &trace_, pdfa}; }
 
     // Writes everything after the pages and puts the file in place. False (with the message
     // "Cannot write file " + path) when the file could not be written completely.
@@ -95,6 +106,17 @@ public:
     PdfOutputStream& Stream() { return *stream_; }
     Trace& GetTrace() { return trace_; }
     bool CcittForBilevel() const { return ccittForBilevel_; }
+    bool PdfA() const { return pdfa; }
+    // A page carries text (an OCR layer): an archival document then states level U, which asks
+    // that every character maps to Unicode. Kept when the page is rolled back (it only raises
+    // the level's demands).
+    void NoteTextLayer() { textLayer_ = true; }
+    bool HasTextLayer() const { return textLayer_; }
+    // The number of the object holding the package's CMYK profile (archival documents), taken on
+    // first use; the profile is written once, when the document is finished.
+    std::int32_t DefaultCmykProfile();
+    // Writes object `number` as an ICC profile stream of `components` components.
+    void WriteIccProfile(std::int32_t number, const std::vector<std::uint8_t>& profile, int components);
     // Pages added so far; also the index of the page being written (its /Im name).
     std::int32_t ImageCount() const { return imageCount_; }
     std::int32_t ObjectCounter() const { return objectCounter_; }
@@ -161,6 +183,11 @@ private:
     bool AddWebpFile(const std::string& path);  // a WebP picture, or every frame of an animation
     void WriteHeader();
     void WriteInfo();
+    // Archival documents: the Info values made XML-safe, the catalog's /Metadata and
+    // /OutputIntents entries, and the objects they name.
+    void PrepareArchivalInfo();
+    void WriteArchivalCatalogEntries();
+    void WriteArchivalObjects();
     std::vector<std::int32_t> WriteLeafPagesNodes(std::vector<std::int64_t>& counts);
     void WritePagesLevel(const std::vector<std::int32_t>& children,
                          const std::vector<std::int64_t>& childCounts,
@@ -172,6 +199,13 @@ private:
     void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     bool ccittForBilevel_;
+    bool textLayer_ = false;
+    std::int32_t cmykProfile_ = 0;     // 0 until a page asks for it
+    std::int32_t metadataObject_ = 0;  // archival documents: the XMP stream
+    std::int32_t srgbProfile_ = 0;     // archival documents: the output intent's profile
+    std::tm created_{};                // the creation date, local time
+    long createdOffset_ = 0;           // its offset east of UTC, in seconds
+    std::string createdText_;          // the creation date as the Info dictionary states it
     std::string producer_;
     std::int32_t catalogObject_ = 0;
     std::int32_t infoObject_ = 0;

@@ -1,7 +1,9 @@
 #include "pdf/PdfOutputStream.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <libdeflate.h>
@@ -64,6 +66,53 @@ void PdfOutputStream::Flush() {
     }
     fileBytes_ += static_cast<std::int64_t>(count);
     pos_ = start_;
+}
+
+bool PdfOutputStream::CopyFrom(int fd, std::int64_t offset, std::uint64_t count) {
+    Flush();
+    std::uint64_t left = count;
+    off_t from = static_cast<off_t>(offset);
+    // In the system: from file to file, or to a pipe. Either may be refused (files on different
+    // kinds of file system, an old kernel); what is left then goes through the buffer.
+    const int out = file_ && !inMemory_ ? fileno(file_) : -1;
+    bool inKernel = out >= 0;
+    bool fileToFile = true;
+    while (left > 0 && inKernel && !failed_) {
+        const std::size_t want = left > (std::uint64_t{1} << 30) ? (std::size_t{1} << 30) : static_cast<std::size_t>(left);
+        const ssize_t n = fileToFile ? ::copy_file_range(fd, &from, out, nullptr, want, 0) : ::sendfile(out, fd, &from, want);
+        if (n > 0) {
+            left -= static_cast<std::uint64_t>(n);
+            fileBytes_ += n;
+        } else if (n == 0) {
+            return false;  // the file ended first
+        } else if (errno == EINTR || errno == EAGAIN) {
+            continue;
+        } else if (fileToFile && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                                  errno == EBADF || errno == EPERM)) {
+            fileToFile = false;
+        } else if (!fileToFile && (errno == EINVAL || errno == ENOSYS)) {
+            inKernel = false;
+        } else if (errno == EIO || errno == EISDIR) {
+            return false;  // the input cannot be read
+        } else {
+            failed_ = true;  // the output refused the bytes (a full disk, say)
+            return true;
+        }
+    }
+    // Through the buffer, in pieces as large as it is.
+    while (left > 0) {
+        if (pos_ == end_) Flush();
+        if (pos_ == end_) Reserve(1);  // an in-memory stream grows instead
+        std::size_t room = static_cast<std::size_t>(end_ - pos_);
+        if (room > left) room = static_cast<std::size_t>(left);
+        const ssize_t n = ::pread(fd, pos_, room, from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        pos_ += n;
+        from += n;
+        left -= static_cast<std::uint64_t>(n);
+    }
+    return true;
 }
 
 void PdfOutputStream::Reserve(std::size_t count) {

@@ -48,6 +48,11 @@ public:
     void Write(std::string_view text) { Write(text.data(), text.size()); }
     // Hands the buffered bytes to the file.
     void Flush();
+    // Copies `count` bytes of the open file `fd` from `offset` into the stream as they are, file
+    // to file inside the system where it can (copy_file_range, sendfile), so they need not pass
+    // through this process; the descriptor's own position is left alone. False when the file gives
+    // fewer bytes (what was copied stays, for the caller to take back).
+    bool CopyFrom(int fd, std::int64_t offset, std::uint64_t count);
     // Byte offset in the file at which the next written byte will land.
     std::int64_t Offset() const { return fileBytes_ + static_cast<std::int64_t>(pos_ - start_); }
 

@@ -1,5 +1,6 @@
 #include "pdf/PdfPage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -7,6 +8,47 @@
 #include "pdf/PdfFormat.h"
 
 namespace quorvel {
+
+namespace {
+
+// Archival documents keep every page between 3 and 14400 units a side, the sizes PDF/A allows: a
+// larger page is scaled down as a whole (image, clip and all) until its longer side is 14400
+// units (200 inches), and a side shorter than 3 units gets a white margin around the image.
+void KeepArchivalPageSize(OrientedPage& page) {
+    constexpr double kLargest = 14400.0;
+    constexpr double kSmallest = 3.0;
+    const double longer = std::max(page.mediaWidth, page.mediaHeight);
+    if (longer > kLargest) {
+        const double s = kLargest / longer;
+        page.mediaWidth = std::min(kLargest, page.mediaWidth * s);
+        page.mediaHeight = std::min(kLargest, page.mediaHeight * s);
+        ImageMatrix& m = page.matrix;
+        m.a *= s;
+        m.b *= s;
+        m.c *= s;
+        m.d *= s;
+        m.e *= s;
+        m.f *= s;
+        page.clipX *= s;
+        page.clipY *= s;
+        page.clipWidth *= s;
+        page.clipHeight *= s;
+    }
+    if (page.mediaWidth < kSmallest) {
+        const double dx = (kSmallest - page.mediaWidth) / 2;
+        page.mediaWidth = kSmallest;
+        page.matrix.e += dx;
+        page.clipX += dx;
+    }
+    if (page.mediaHeight < kSmallest) {
+        const double dy = (kSmallest - page.mediaHeight) / 2;
+        page.mediaHeight = kSmallest;
+        page.matrix.f += dy;
+        page.clipY += dy;
+    }
+}
+
+}  // namespace
 
 bool PdfPage::Fail(std::string reason) { return document.Fail(std::move(reason)); }
 
@@ -32,7 +74,8 @@ bool PdfPage::WriteOrientedPage(float width, float height, int orientation) {
     PagePlacement placement;
     std::string reason;
     if (!document.pageLayout.Place(width, height, placement, reason)) return Fail(reason);
-    const OrientedPage page = ImageOrientation::Orient(placement, orientation);
+    OrientedPage page = ImageOrientation::Orient(placement, orientation);
+    if (document.PdfA()) KeepArchivalPageSize(page);
     PdfOutputStream& out = document.Stream();
     WriteContentStream(page);
     objectNumber = static_cast<std::uint32_t>(document.NextObjectNumber());

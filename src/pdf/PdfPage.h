@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/CopyVerdict.h"
 #include "pdf/ImageOrientation.h"
 #include "pdf/PageLayout.h"
 
@@ -49,7 +50,9 @@ public:
 
     // Image sources. Each returns false, with a reason given through Fail, when the input gives
     // no page; the dispatcher then rolls back whatever the source wrote.
-    bool AddJpeg(std::FILE* file, const JpegHeader& header);
+    // A JPEG file, copied as it is; `ahead`, when valid, is a worker's walk of its markers (else
+    // they are walked here as the file is copied).
+    bool AddJpeg(std::FILE* file, const JpegHeader& header, const CheckAhead& ahead = {});
     // One top-level image of a HEIF file (HEIC, AVIF).
     bool AddHeif(HeifFile& file, std::uint32_t imageId);
     // A JPEG 2000 file (JP2, JPX or a bare code stream), copied as it is.

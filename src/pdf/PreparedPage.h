@@ -19,6 +19,7 @@ struct PageOptions {
     bool ccittForBilevel = true;     // bilevel images as Group 4 (else JBIG2)
     bool ignoreOrientation = false;  // stored pixels as they are
     Trace* trace = nullptr;          // the coders' and libraries' messages; must not be null
+    bool pdfa = false;               // an archival document (PdfDocument::pdfa)
 };
 
 struct PreparedPage {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
 #include <memory>
 #include <new>
 #include <system_error>
 #include <sys/stat.h>
 
 #include "pdf/ImageFileTypes.h"
+#include "sources/CopiedDataChecks.h"
 #include "sources/raster/CtImageTIF.h"
 #include "sources/raster/TiffPassThrough.h"
 #include "sources/raster/TiffSource.h"
@@ -20,27 +22,44 @@ class PagePreparer::Workshop {
 public:
     explicit Workshop(const PageOptions& options) : options_(options) {}
 
-    // The pages of the file the workers prepare: those that are decoded and coded again. Pages
-    // copied as they are (JPEG files, PNG IDAT data, TIFF Group 4 and JPEG data) are left to the
-    // document, which copies them as it reaches them: handing them over would cost more than it
-    // saves.
-    std::vector<int> PagesToPrepare(const std::string& path) {
+    struct PageWork {
+        int page;
+        bool check;  // the page's data are copied by the document: only checked here
+    };
+
+    // The pages of the file the workers prepare (those that are decoded and coded again) or
+    // check (those whose data the document copies as they are: JPEG files, PNG IDAT data).
+    std::vector<PageWork> PagesToPrepare(const std::string& path) {
         // Only regular files are read: opening a pipe or a device could block the worker.
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
         const ImageFileFormat format = ImageFormatOf(path);
-        if (format == ImageFileFormat::Bmp) return {0};
-        if (format == ImageFileFormat::Png) {
-            return PngIsCopied(path, *options_.trace) ? std::vector<int>{} : std::vector<int>{0};
-        }
+        if (format == ImageFileFormat::Jpeg) return {{0, true}};
+        if (format == ImageFileFormat::Bmp) return {{0, false}};
+        if (format == ImageFileFormat::Png) return {{0, PngIsCopied(path, *options_.trace)}};
         if (format != ImageFileFormat::Tiff) return {};
         CtImageTIF* reader = OpenTiff(path);
-        std::vector<int> pages;
+        std::vector<PageWork> pages;
         for (int p = 0; reader && p < static_cast<int>(reader->pageCount); ++p) {
             // A page that looks copied but proves not to be is decoded by the document itself.
-            if (!TiffPassThrough::MayApply(*reader, p, options_.ccittForBilevel)) pages.push_back(p);
+            // Copied pages (Group 4 and JPEG data) have no check of their own yet: once the
+            // Group 4 strips get one, it becomes a check here ({p, true}, run by Check) and the
+            // page's write step asks PdfDocument::CheckedAhead for it, as the JPEG copy does.
+            if (!TiffPassThrough::MayApply(*reader, p, options_.ccittForBilevel)) pages.push_back({p, false});
         }
         return pages;
+    }
+
+    // The check of a copied page's data. A check that cannot run gives a verdict of no file, so
+    // the document checks the data itself.
+    CopyVerdict Check(const std::string& path, int) {
+        try {
+            const ImageFileFormat format = ImageFormatOf(path);
+            if (format == ImageFileFormat::Jpeg) return CheckCopiedJpeg(path);
+            if (format == ImageFileFormat::Png) return CheckCopiedPng(path, *options_.trace);
+        } catch (const std::exception&) {
+        }
+        return CopyVerdict{};
     }
 
     // A page's later step, with the same care.
@@ -122,12 +141,40 @@ void PagePreparer::Work() {
                                           [](const auto& slot) { return slot.second.state == Slot::State::Waiting; });
         // The page the document waits for is coded before anything new is started.
         const bool wanted = waiting != slots_.end() && waiting->first == taken_;
-        const bool room = !wanted && slots_.size() < capacity_;
+        const bool room = !wanted && PagesHeld() < capacity_;
         // A new page is started (and the next file counted for it) before a waiting page is
         // coded: the last pages of a list are then read early and coded side by side, instead
         // of one worker coding the last page alone.
         const bool mayCount = tasks_.empty() && !offered_.empty() && !counting_;
-        if (room && !tasks_.empty()) {
+        if (!tasks_.empty() && tasks_.front().check && !wanted) {
+            // A check holds no page: it needs no room.
+            const Task task = std::move(tasks_.front());
+            tasks_.pop_front();
+            Slot& slot = slots_[task.key];
+            slot.path = task.path;
+            slot.check = true;
+            std::promise<CopyVerdict> promise;
+            slot.verdict = promise.get_future().share();
+            changed_.notify_all();  // the document may wait for the check to start
+            lock.unlock();
+            CopyVerdict verdict = workshop.Check(task.path, task.key.second);
+            lock.lock();
+            if (holdVerdicts_) {
+                changed_.wait(lock, [&] {
+                    const auto held = slots_.find(task.key);
+                    return stopping_ || task.key < taken_ || held == slots_.end() || held->second.handedOver;
+                });
+            }
+            promise.set_value(std::move(verdict));
+            const auto done = slots_.find(task.key);
+            // Handed over already, or passed: nobody asks for it any more.
+            if (done != slots_.end() && (done->second.handedOver || task.key < taken_)) {
+                slots_.erase(done);
+            } else if (done != slots_.end()) {
+                done->second.state = Slot::State::Done;
+            }
+            changed_.notify_all();
+        } else if (room && !tasks_.empty() && !tasks_.front().check) {
             const Task task = std::move(tasks_.front());
             tasks_.pop_front();
             slots_[task.key].path = task.path;
@@ -141,13 +188,13 @@ void PagePreparer::Work() {
             offered_.pop_front();
             counting_ = true;
             lock.unlock();
-            const std::vector<int> pages = workshop.PagesToPrepare(file.path);
+            const std::vector<Workshop::PageWork> pages = workshop.PagesToPrepare(file.path);
             lock.lock();
             counting_ = false;
             countedThrough_ = file.listIndex + 1;
-            for (int p : pages) {
-                const Key key{file.listIndex, p};
-                if (!(key < taken_)) tasks_.push_back(Task{key, file.path});
+            for (const Workshop::PageWork& work : pages) {
+                const Key key{file.listIndex, work.page};
+                if (!(key < taken_)) tasks_.push_back(Task{key, file.path, work.check});
             }
             changed_.notify_all();
         } else if (waiting != slots_.end()) {
@@ -187,27 +234,37 @@ void PagePreparer::DropPassed() {
     }
 }
 
+std::size_t PagePreparer::PagesHeld() const {
+    return static_cast<std::size_t>(
+        std::count_if(slots_.begin(), slots_.end(), [](const auto& slot) { return !slot.second.check; }));
+}
+
+bool PagePreparer::StartWorkers() {
+    // The workers start when the document first asks for a page or a check.
+    if (workers_.empty()) {
+        try {
+            for (std::size_t i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // The system gives no more threads: fewer workers, or none, and the document
+            // prepares its pages and checks its copies itself.
+        }
+    }
+    return !workers_.empty();
+}
+
 bool PagePreparer::Take(std::size_t listIndex, const std::string& path, int page, PreparedPage& prepared) {
     const Key key{listIndex, page};
     std::unique_lock lock(mutex_);
     if (taken_ < key) taken_ = key;
     DropPassed();
     changed_.notify_all();
-    // The workers start when the document first asks for a page: a run of files whose data are
-    // copied (JPEG, most PNGs, Group 4 and JPEG TIFFs) never asks and costs what it costs with
-    // one thread.
-    if (workers_.empty()) {
-        try {
-            for (std::size_t i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-            // The system gives no more threads: fewer workers, or none, and the document
-            // prepares its pages itself.
-        }
-        if (workers_.empty()) return false;
-    }
+    if (!StartWorkers()) return false;
     for (;;) {
+        // A page whose data are copied is the document's (its check stays for TakeCheck).
+        if (!tasks_.empty() && tasks_.front().key == key && tasks_.front().check) return false;
         const auto slot = slots_.find(key);
         if (slot != slots_.end()) {
+            if (slot->second.check) return false;
             if (slot->second.state == Slot::State::Done) {
                 const bool same = slot->second.path == path;
                 if (same) prepared = std::move(slot->second.page);
@@ -220,6 +277,37 @@ bool PagePreparer::Take(std::size_t listIndex, const std::string& path, int page
         }
         changed_.wait(lock);
     }
+}
+
+CheckAhead PagePreparer::TakeCheck(std::size_t listIndex, const std::string& path, int page) {
+    const Key key{listIndex, page};
+    std::unique_lock lock(mutex_);
+    if (taken_ < key) taken_ = key;
+    DropPassed();
+    changed_.notify_all();
+    if (!StartWorkers()) return {};
+    for (;;) {
+        const auto slot = slots_.find(key);
+        if (slot != slots_.end()) {
+            if (!slot->second.check || slot->second.path != path) return {};
+            CheckAhead verdict = slot->second.verdict;
+            if (verdict.wait_for(std::chrono::seconds(0)) != std::future_status::ready) ++verdictsAfterAsking_;
+            if (slot->second.state == Slot::State::Done) {
+                slots_.erase(slot);
+            } else {
+                slot->second.handedOver = true;
+            }
+            changed_.notify_all();
+            return verdict;
+        }
+        if (!Pending(key)) return {};
+        changed_.wait(lock);
+    }
+}
+
+std::size_t PagePreparer::VerdictsAfterAsking() {
+    std::lock_guard lock(mutex_);
+    return verdictsAfterAsking_;
 }
 
 }  // namespace quorvel

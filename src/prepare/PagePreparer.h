@@ -3,9 +3,9 @@
 //
 // The run offers its files in list order. The workers look at them in that order, list the
 // pages each has to prepare (the pages of TIFF, BMP and PNG files that are decoded and coded
-// again; none for the routes that copy their data, which the document writes as it reads them
-// — the handing over would cost more than it saves) and
-// prepare those pages (PreparedPage) in list order, several at once. The document takes each
+// again) or to check (the routes that copy their data as they are: the document copies those
+// itself, file to file, and a worker checks the same data meanwhile — see CopyVerdict), and
+// prepare or check those pages in list order, several at once. The document takes each
 // page when it comes to it, in list order, and writes it. A page is prepared by the same code
 // whether a worker or the document does it, so the PDF is the same bytes as a run without
 // workers, whatever the workers' timing.
@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/CopyVerdict.h"
 #include "pdf/PageSupplier.h"
 #include "pdf/PreparedPage.h"
 
@@ -53,6 +54,16 @@ public:
     // the document, a page they did not count, a file that changed): the caller prepares it.
     // Every page before it is given up.
     bool Take(std::size_t listIndex, const std::string& path, int page, PreparedPage& prepared) override;
+    // The check of the copied data of that page, once a worker has started it: waits while the
+    // file is still to be counted or the check still to be started. Not valid() when the workers
+    // do not check it (a route without a check, a file that changed, no worker).
+    CheckAhead TakeCheck(std::size_t listIndex, const std::string& path, int page) override;
+
+    // For tests: a check's verdict is given only once the document has asked for it, as when
+    // the writer has copied the data before the worker is through with them.
+    void HoldVerdictsUntilAsked() { holdVerdicts_ = true; }
+    // Checks handed to the document before their verdict was given.
+    std::size_t VerdictsAfterAsking();
 
 private:
     using Key = std::pair<std::size_t, int>;  // (list place, page)
@@ -63,12 +74,16 @@ private:
     struct Task {
         Key key;
         std::string path;
+        bool check = false;  // the data are copied by the document; a worker checks them
     };
     struct Slot {
         enum class State { Running, Waiting, Done };
         std::string path;
         State state = State::Running;
         PreparedPage page;  // Waiting: its rest is still to run; Done: ready to be taken
+        bool check = false;
+        bool handedOver = false;  // a check the document has taken (the worker drops the slot)
+        CheckAhead verdict;       // of a check: given when the check is through
     };
     class Workshop;
 
@@ -79,6 +94,10 @@ private:
     // that is still to be counted).
     bool Pending(const Key& key) const;
     void DropPassed();
+    // Starts the workers when none run yet; false when the system gives no thread.
+    bool StartWorkers();
+    // Slots of pages being prepared or waiting (checks hold no page and are not counted).
+    std::size_t PagesHeld() const;
 
     const PageOptions options_;
     const std::size_t workerCount_;
@@ -93,6 +112,8 @@ private:
     std::map<Key, Slot> slots_;    // pages being prepared or waiting to be taken
     Key taken_{0, 0};              // the document has passed every page before this
     bool stopping_ = false;
+    bool holdVerdicts_ = false;
+    std::size_t verdictsAfterAsking_ = 0;
     std::vector<std::thread> workers_;  // started by the first Take
 };
 

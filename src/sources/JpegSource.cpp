@@ -2,7 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
 
+#include "pdf/IccProfiles.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfFormat.h"
 #include "pdf/PdfPage.h"
@@ -10,6 +14,8 @@
 #include "platform/Trace.h"
 #include "sources/ExifOrientation.h"
 #include "sources/JpegErrors.h"
+#include "sources/CopiedDataChecks.h"
+#include "sources/JpegIccProfile.h"
 #include "sources/JpegMarkerWalk.h"
 
 #include <jerror.h>
@@ -113,6 +119,37 @@ bool ReadJpegHeader(std::FILE* file, JpegHeader& header, std::string& error) {
     return false;
 }
 
+std::string JpegWalkFailure(const JpegMarkerWalk& walk) { return "damaged JPEG: " + walk.Error(); }
+
+CopyVerdict CheckCopiedJpeg(int fd) {
+    CopyVerdict verdict;
+    verdict.file = FileIdentity::Of(fd);
+    JpegMarkerWalk walk;
+    std::vector<std::uint8_t> piece(kCheckPiece);
+    std::int64_t offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, piece.data(), piece.size(), offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            verdict.failure = "cannot be read: read error while copying";
+            return verdict;
+        }
+        if (n == 0) break;
+        walk.Feed(piece.data(), static_cast<std::size_t>(n));
+        offset += n;
+    }
+    if (!walk.Finish()) verdict.failure = JpegWalkFailure(walk);
+    return verdict;
+}
+
+CopyVerdict CheckCopiedJpeg(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return CopyVerdict{{}, std::string("cannot be read: ") + std::strerror(errno)};
+    CopyVerdict verdict = CheckCopiedJpeg(fd);
+    ::close(fd);
+    return verdict;
+}
+
 double JpegDpi(std::uint16_t density) { return density > 10 ? density : 0; }
 
 bool PdfDocument::AddJpegFile(const std::string& path) {
@@ -128,7 +165,9 @@ bool PdfDocument::AddJpegFile(const std::string& path) {
         Fail("damaged JPEG: the full decode check failed (" + error + ")");
     } else {
         if (!ignoreOrientation) header.orientation = ReadJpegOrientation(file);
-        added = TryAddPage(path, [&](PdfPage& page) { return page.AddJpeg(file, header); });
+        // A worker may check the file's markers while this copies it.
+        const CheckAhead ahead = CheckedAhead(path, 0);
+        added = TryAddPage(path, [&](PdfPage& page) { return page.AddJpeg(file, header, ahead); });
     }
     std::fclose(file);
     return added;
@@ -168,10 +207,12 @@ void EndJpegImage(PdfDocument& document, std::int32_t length, std::int64_t count
     out.Write("\r\nendstream\rendobj\r");
     out.Flush();
     document.RecordOffset(length);
-    out.Write(Format("%ld 0 obj %lld endobj\r", static_cast<long>(length), static_cast<long long>(count)));
+    // Archival documents put the number on a line of its own, between obj and endobj lines.
+    out.Write(Format(document.PdfA() ? "%ld 0 obj\n%lld\nendobj\n" : "%ld 0 obj %lld endobj\r", static_cast<long>(length),
+                     static_cast<long long>(count)));
 }
 
-bool PdfPage::AddJpeg(std::FILE* file, const JpegHeader& header) {
+bool PdfPage::AddJpeg(std::FILE* file, const JpegHeader& header, const CheckAhead& ahead) {
     PdfOutputStream& out = document.Stream();
     document.GetTrace().Write("JPGPDF!\n");
     const char* colorSpace = JpegColourSpace(header.components);
@@ -179,28 +220,57 @@ bool PdfPage::AddJpeg(std::FILE* file, const JpegHeader& header) {
         document.GetTrace().Write("unknown jpeg color space\n");
         return Fail(Format("unsupported JPEG colour space (%d components)", header.components));
     }
+    // An archival document gives CMYK data the file's own profile, or the package's CMYK profile.
+    std::vector<std::uint8_t> ownProfile;
+    std::int32_t profileObject = 0;
+    std::string archivalSpace;
+    if (document.PdfA() && header.components == 4) {
+        ownProfile = ReadJpegIccProfile(file);
+        if (!ownProfile.empty() && IccProfiles::Check(ownProfile) != "CMYK") {
+            document.GetTrace().Write("the JPEG's ICC profile is not a CMYK profile: the default CMYK profile is used\n");
+            ownProfile.clear();
+        }
+        profileObject = ownProfile.empty() ? document.DefaultCmykProfile() : document.NextObjectNumber();
+        archivalSpace = Format("[/ICCBased %ld 0 R]\r/Decode [1 0 1 0 1 0 1 0]\n", static_cast<long>(profileObject));
+        colorSpace = archivalSpace.c_str();
+    }
     const std::int32_t length = BeginJpegImage(*this, header.width, header.height, colorSpace, {});
 
     // The whole file, every marker and any bytes after the end-of-image marker included. Its
-    // markers are walked on the way: a file whose structure is broken gives no page rather than
-    // one that viewers fail on.
-    const long resume = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) return Fail("cannot be read: seek failed");
+    // markers are walked: a file whose structure is broken gives no page rather than one that
+    // viewers fail on. When a worker walks them, the file is copied in the system, not read here.
+    const int fd = fileno(file);
     std::int64_t copied = 0;
-    JpegMarkerWalk walk;
-    unsigned char piece[1024];
-    for (;;) {
-        const std::size_t n = std::fread(piece, 1, sizeof piece, file);
-        if (n == 0) break;
-        walk.Feed(piece, n);
-        out.Write(piece, n);
-        copied += static_cast<std::int64_t>(n);
+    if (ahead.valid()) {
+        const FileIdentity identity = FileIdentity::Of(fd);
+        if (identity.size < 0) return Fail("cannot be read: " + std::string(std::strerror(errno)));
+        if (!out.CopyFrom(fd, 0, static_cast<std::uint64_t>(identity.size))) {
+            return Fail("cannot be read: read error while copying");
+        }
+        copied = identity.size;
+        const CopyVerdict& verdict = ahead.get();
+        // Checked again here when the worker read another file (it was replaced in between).
+        const std::string failure = verdict.file == identity ? verdict.failure : CheckCopiedJpeg(fd).failure;
+        if (!failure.empty()) return Fail(failure);
+    } else {
+        const long resume = std::ftell(file);
+        if (std::fseek(file, 0, SEEK_SET) != 0) return Fail("cannot be read: seek failed");
+        JpegMarkerWalk walk;
+        unsigned char piece[1024];
+        for (;;) {
+            const std::size_t n = std::fread(piece, 1, sizeof piece, file);
+            if (n == 0) break;
+            walk.Feed(piece, n);
+            out.Write(piece, n);
+            copied += static_cast<std::int64_t>(n);
+        }
+        // A read error would leave a JPEG cut short in the PDF: no page rather than a damaged one.
+        if (std::ferror(file)) return Fail("cannot be read: read error while copying");
+        if (!walk.Finish()) return Fail(JpegWalkFailure(walk));
+        std::fseek(file, resume, SEEK_SET);
     }
-    // A read error would leave a JPEG cut short in the PDF: no page rather than a damaged one.
-    if (std::ferror(file)) return Fail("cannot be read: read error while copying");
-    if (!walk.Finish()) return Fail("damaged JPEG: " + walk.Error());
-    std::fseek(file, resume, SEEK_SET);
     EndJpegImage(document, length, copied);
+    if (!ownProfile.empty()) document.WriteIccProfile(profileObject, ownProfile, 4);
 
     if (!WritePage(ImageExtent{header.width, header.height, JpegDpi(header.xDensity), JpegDpi(header.yDensity),
                                header.orientation})) {

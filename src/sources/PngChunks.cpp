@@ -1,6 +1,9 @@
 #include "sources/PngChunks.h"
 
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/PrintableText.h"
@@ -45,12 +48,13 @@ bool MoveTo(std::FILE* file, std::int64_t position) {
 
 }  // namespace
 
-bool WalkPngChunks(std::FILE* file, const std::function<bool(const PngChunk&)>& visit, std::string& error) {
-    if (fseeko(file, 0, SEEK_END) != 0) {
-        error = "cannot be read: seek failed";
-        return false;
-    }
-    const std::int64_t fileSize = ftello(file);
+namespace {
+
+// The walk, whatever reads the chunk heads: `readHead(position, head)` reads the 8 bytes at
+// `position`.
+template <typename ReadHead>
+bool Walk(std::int64_t fileSize, const ReadHead& readHead, const std::function<bool(const PngChunk&)>& visit,
+          std::string& error) {
     std::int64_t position = kSignatureBytes;
     for (;;) {
         unsigned char head[8];
@@ -58,7 +62,7 @@ bool WalkPngChunks(std::FILE* file, const std::function<bool(const PngChunk&)>& 
             error = "the PNG file is truncated (it ends before its IEND chunk)";
             return false;
         }
-        if (!MoveTo(file, position) || std::fread(head, 1, sizeof head, file) != sizeof head) {
+        if (!readHead(position, head)) {
             error = "cannot be read: read error in the chunk list";
             return false;
         }
@@ -82,9 +86,70 @@ bool WalkPngChunks(std::FILE* file, const std::function<bool(const PngChunk&)>& 
     }
 }
 
+}  // namespace
+
+bool WalkPngChunks(std::FILE* file, const std::function<bool(const PngChunk&)>& visit, std::string& error) {
+    if (fseeko(file, 0, SEEK_END) != 0) {
+        error = "cannot be read: seek failed";
+        return false;
+    }
+    const std::int64_t fileSize = ftello(file);
+    const auto readHead = [file](std::int64_t position, unsigned char* head) {
+        return MoveTo(file, position) && std::fread(head, 1, 8, file) == 8;
+    };
+    return Walk(fileSize, readHead, visit, error);
+}
+
+namespace {
+
+// The walk over an open file's descriptor: each head is read where it lies, so the data between
+// them are not read at all (a read of the stream would read past them).
+bool WalkHeadsOnly(std::FILE* file, const std::function<bool(const PngChunk&)>& visit, std::string& error) {
+    const int fd = fileno(file);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        error = "cannot be read: seek failed";
+        return false;
+    }
+    const auto readHead = [fd](std::int64_t position, unsigned char* head) {
+        for (;;) {
+            const ssize_t n = ::pread(fd, head, 8, position);
+            if (n < 0 && errno == EINTR) continue;
+            return n == 8;
+        }
+    };
+    return Walk(static_cast<std::int64_t>(status.st_size), readHead, visit, error);
+}
+
+}  // namespace
+
+bool CopyIdatRanges(std::FILE* file, std::uint64_t total,
+                    const std::function<bool(std::int64_t, std::uint32_t)>& copy, std::string& error) {
+    std::uint64_t copied = 0;
+    const bool walked = WalkHeadsOnly(
+        file,
+        [&](const PngChunk& chunk) {
+            if (!chunk.Is("IDAT") || chunk.length == 0) return true;
+            if (!copy(chunk.dataOffset, chunk.length)) {
+                error = "cannot be read: read error in the image data";
+                return false;
+            }
+            copied += chunk.length;
+            return true;
+        },
+        error);
+    if (!walked) return false;
+    if (copied != total) {
+        error = "the PNG file changed while it was being read";
+        return false;
+    }
+    return true;
+}
+
 bool SumIdatLengths(std::FILE* file, std::uint64_t& total, std::string& error) {
     total = 0;
-    const bool walked = WalkPngChunks(
+    // The data are read once, by the copy (or not at all here, when it is made in the system).
+    const bool walked = WalkHeadsOnly(
         file,
         [&](const PngChunk& chunk) {
             if (chunk.Is("IDAT")) total += chunk.length;

@@ -32,4 +32,10 @@ bool SumIdatLengths(std::FILE* file, std::uint64_t& total, std::string& error);
 bool CopyIdatData(std::FILE* file, std::uint64_t total,
                   const std::function<void(const std::uint8_t*, std::size_t)>& sink, std::string& error);
 
+// The places of the IDAT data, in file order, for `copy(offset, count)` to copy them from the file
+// (the data are not read here; the chunk heads are read where they lie, and the stream's position
+// is left alone). A `copy` that returns false ends the walk as a read error; `total` as above.
+bool CopyIdatRanges(std::FILE* file, std::uint64_t total,
+                    const std::function<bool(std::int64_t offset, std::uint32_t count)>& copy, std::string& error);
+
 }  // namespace quorvel

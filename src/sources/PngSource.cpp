@@ -31,6 +31,7 @@
 #include "platform/LargeBuffer.h"
 #include "platform/Trace.h"
 #include "sources/ByteBuffer.h"
+#include "sources/CopiedDataChecks.h"
 #include "sources/ExifOrientation.h"
 #include "sources/PngChunks.h"
 #include "sources/PngDataCheck.h"
@@ -143,8 +144,28 @@ bool WriteIndexAlphaMask(PdfPage& page, const PngHeader& header, PngReader& read
     return true;
 }
 
+std::uint64_t PassThroughRowBytes(const PngHeader& header) {
+    const int colors = header.colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
+    return (static_cast<std::uint64_t>(header.width) * colors * header.bitDepth + 7) / 8;
+}
+
+// The check of the IDAT data of an open PNG of the pass-through route, over the file alone (the
+// writer's data are copied in the system meanwhile): the reason they are refused, or empty.
+std::string CheckIdatData(const PngHeader& header, std::FILE* file, std::uint64_t total) {
+    PngDataCheck check(PassThroughRowBytes(header), header.height);
+    std::string error;
+    if (!CopyIdatData(file, total, [&](const std::uint8_t* bytes, std::size_t count) { check.Feed(bytes, count); },
+                      error)) {
+        return error;
+    }
+    return check.Finish() ? std::string() : check.Error();
+}
+
 // Non-interlaced gray, RGB and palette images of up to 8 bits: the IDAT data, as they are.
-bool WritePassThrough(PdfPage& page, const PngHeader& header, PngReader& reader, std::FILE* file) {
+// `ahead`, when valid, is a worker's check of the same data: they are then copied without being
+// looked at here.
+bool WritePassThrough(PdfPage& page, const PngHeader& header, PngReader& reader, std::FILE* file,
+                      const CheckAhead& ahead) {
     PdfDocument& document = page.document;
     PdfOutputStream& out = document.Stream();
     const PngTransparency transparency(header);
@@ -166,16 +187,28 @@ bool WritePassThrough(PdfPage& page, const PngHeader& header, PngReader& reader,
     out.Write(Format("/Length %ld\n/Filter\n/FlateDecode\n/DecodeParms\n<</Predictor 15\n/Columns %d\n/Colors "
                      "%d\n/BitsPerComponent %i\n>>\n>>\nstream\n",
                      L(static_cast<std::int64_t>(total)), static_cast<int>(header.width), colors, header.bitDepth));
-    // The data are inflated on the way through (and dropped): a stream that is damaged or holds
-    // too few rows gives no page rather than one that viewers fail on.
-    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(header.width) * colors * header.bitDepth + 7) / 8;
-    PngDataCheck check(rowBytes, header.height);
-    const auto sink = [&](const std::uint8_t* bytes, std::size_t count) {
-        check.Feed(bytes, count);
-        out.Write(bytes, count);
-    };
-    if (!CopyIdatData(file, total, sink, error)) return page.Fail(error);
-    if (!check.Finish()) return page.Fail(check.Error());
+    // The data are inflated (and dropped) to check them: a stream that is damaged or holds too
+    // few rows gives no page rather than one that viewers fail on.
+    if (ahead.valid()) {
+        const int fd = fileno(file);
+        const bool copied = CopyIdatRanges(file, total, [&](std::int64_t offset, std::uint32_t count) {
+            return out.CopyFrom(fd, offset, count);
+        }, error);
+        if (!copied) return page.Fail(error);
+        const CopyVerdict& verdict = ahead.get();
+        // Checked again here when the worker read another file (it was replaced in between).
+        const std::string failure =
+            verdict.file == FileIdentity::Of(fd) ? verdict.failure : CheckIdatData(header, file, total);
+        if (!failure.empty()) return page.Fail(failure);
+    } else {
+        PngDataCheck check(PassThroughRowBytes(header), header.height);
+        const auto sink = [&](const std::uint8_t* bytes, std::size_t count) {
+            check.Feed(bytes, count);
+            out.Write(bytes, count);
+        };
+        if (!CopyIdatData(file, total, sink, error)) return page.Fail(error);
+        if (!check.Finish()) return page.Fail(check.Error());
+    }
     out.Write("\nendstream\nendobj\n");
     if (softMask) {
         if (decodeFrom < 0 || fseeko(file, decodeFrom, SEEK_SET) != 0) return page.Fail("cannot be read: seek failed");
@@ -341,8 +374,7 @@ void WriteCodedPng(PdfPage& page, const CodedPng& coded) {
     }
     out.Write(coded.colour.data(), coded.colour.size());
     out.Write("\nendstream\nendobj\n");
-    document.RecordOffset(l);
-    out.Write(Format("%ld 0 obj %ld endobj\r", L(l), L(static_cast<std::int64_t>(coded.colour.size()))));
+    WriteLengthObject(document, l, static_cast<std::uint64_t>(coded.colour.size()));
     if (coded.hasAlpha) WriteAlphaMask(document, m, header.width, header.height, coded.alpha);
 }
 
@@ -350,7 +382,7 @@ void WriteCodedPng(PdfPage& page, const CodedPng& coded) {
 // setvbuf without a buffer and keeps 4 KiB), its signature checked and its header read.
 class PngFile {
 public:
-    PngFile(const std::string& path, Trace& trace) : buffer_(std::size_t{1} << 16), reader(trace) {
+    PngFile(const std::string& path, Trace& trace) : buffer_(std::size_t{1} << 16), path(path), reader(trace) {
         file = std::fopen(path.c_str(), "rb");
         if (!file) {
             error = std::string("cannot be read: ") + std::strerror(errno);
@@ -375,6 +407,7 @@ private:
     std::vector<char> buffer_;  // outlives the stream
 
 public:
+    const std::string path;
     std::FILE* file = nullptr;
     PngReader reader;
     std::string error;  // empty when the header was read
@@ -385,7 +418,8 @@ bool WriteCopiedPng(PdfPage& page, PngFile& png) {
     const PngHeader& header = png.reader.Header();
     page.document.GetTrace().Write("PNGPDF!\n");
     try {
-        if (!WritePassThrough(page, header, png.reader, png.file)) return false;
+        // A worker may check the data while they are copied.
+        if (!WritePassThrough(page, header, png.reader, png.file, page.document.CheckedAhead(png.path, 0))) return false;
     } catch (const std::bad_alloc&) {
         return page.Fail(Format("not enough memory to convert the image (%lu x %lu pixels)",
                                 static_cast<unsigned long>(header.width), static_cast<unsigned long>(header.height)));
@@ -401,6 +435,22 @@ bool WriteCopiedPng(PdfPage& page, PngFile& png) {
 bool PngIsCopied(const std::string& path, Trace& trace) {
     PngFile png(path, trace);
     return png.error.empty() && ChooseRoute(png.reader.Header()) == PngRoute::PassThrough;
+}
+
+CopyVerdict CheckCopiedPng(const std::string& path, Trace& trace) {
+    PngFile png(path, trace);
+    CopyVerdict verdict;
+    if (png.file) verdict.file = FileIdentity::Of(fileno(png.file));
+    if (!png.error.empty()) {
+        verdict.failure = png.error;
+    } else if (ChooseRoute(png.reader.Header()) != PngRoute::PassThrough) {
+        verdict.failure = "the image data are not copied";
+    } else {
+        std::uint64_t total = 0;
+        if (!SumIdatLengths(png.file, total, verdict.failure)) return verdict;
+        verdict.failure = CheckIdatData(png.reader.Header(), png.file, total);
+    }
+    return verdict;
 }
 
 PreparedPage PreparePng(const std::string& path, const PageOptions& options) {

@@ -36,11 +36,20 @@ QString FakePrompts::ChooseFileToSave(QWidget*, const QString& path, const QStri
     return answer;
 }
 
-QString FakePrompts::ChooseFolder(QWidget*, const QString& title) {
+QString FakePrompts::ChooseFolder(QWidget*, const QString& title, const QString& start) {
     folderTitles.push_back(title);
+    folderStarts.push_back(start);
     if (folderAnswers.empty()) return {};
     const QString answer = folderAnswers.front();
     folderAnswers.pop_front();
+    return answer;
+}
+
+app::ReplaceAnswer FakePrompts::AskReplaceExisting(QWidget*, const QStringList& existing, int total) {
+    replaceQuestions.push_back({existing, total});
+    if (replaceAnswers.empty()) return app::ReplaceAnswer::Cancel;
+    const app::ReplaceAnswer answer = replaceAnswers.front();
+    replaceAnswers.pop_front();
     return answer;
 }
 

@@ -41,12 +41,25 @@ public:
     std::deque<QStringList> openAnswers;
     std::deque<QString> saveAnswers;
     std::deque<QString> folderAnswers;
+    std::deque<app::ReplaceAnswer> replaceAnswers;
+    bool openSucceeds = true;  // what OpenUrl and ShowInFolder report
 
     std::vector<MessageCall> messages;
     std::vector<QString> openTitles;
     std::vector<QString> openFilters;
     std::vector<QString> saveOffers;  // the path each save dialog was opened with
     std::vector<QString> folderTitles;
+    std::vector<QString> folderStarts;
+    struct ReplaceQuestion {
+        QStringList existing;
+        int total = 0;
+    };
+    std::vector<ReplaceQuestion> replaceQuestions;
+    struct PathShown {
+        QString text;
+        QString path;
+    };
+    std::vector<PathShown> pathsShown;
     std::vector<app::RunReport> reports;
     std::function<void(const app::RunReport&)> onReport;  // called while the summary would be open
     std::vector<QUrl> openedUrls;
@@ -56,16 +69,25 @@ public:
                                         QMessageBox::StandardButtons buttons) override;
     QStringList ChooseFilesToOpen(QWidget*, const QString& title, const QString& filter) override;
     QString ChooseFileToSave(QWidget*, const QString& path, const QString& filter) override;
-    QString ChooseFolder(QWidget*, const QString& title) override;
+    QString ChooseFolder(QWidget*, const QString& title, const QString& start) override;
+    app::ReplaceAnswer AskReplaceExisting(QWidget*, const QStringList& existing, int total) override;
+    void ShowPath(QWidget*, const QString& text, const QString& path) override { pathsShown.push_back({text, path}); }
     void ShowRunReport(QWidget*, const app::RunReport& report) override {
         reports.push_back(report);
         if (onReport) onReport(report);
     }
-    void OpenUrl(const QUrl& url) override { openedUrls.push_back(url); }
-    void ShowInFolder(const QString& path) override { shownInFolder.push_back(path); }
+    bool OpenUrl(const QUrl& url) override {
+        openedUrls.push_back(url);
+        return openSucceeds;
+    }
+    bool ShowInFolder(const QString& path) override {
+        shownInFolder.push_back(path);
+        return openSucceeds;
+    }
 
     int PromptCount() const {
-        return static_cast<int>(messages.size() + openTitles.size() + saveOffers.size() + folderTitles.size());
+        return static_cast<int>(messages.size() + openTitles.size() + saveOffers.size() + folderTitles.size() +
+                                replaceQuestions.size() + pathsShown.size());
     }
 };
 

@@ -5,7 +5,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QMimeData>
 #include <QSettings>
+#include <QTest>
+#include <cstdio>
+#include <sstream>
+
+#include "app/FileListCommands.h"
 
 #include "DialogFixture.h"
 #include "app/RunPanel.h"
@@ -149,7 +155,7 @@ TEST_F(BuildTest, ARunWritesOnePdfWithProgressAndGreyedCommands) {
     EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{0, 2}}));
     EXPECT_EQ(positions, (std::vector<int>{1, 2, 3, 0}));
     EXPECT_EQ(greyed, std::vector<bool>(4, true));
-    EXPECT_EQ(orderButtonsEnabled, std::vector<bool>(4, true));
+    EXPECT_EQ(orderButtonsEnabled, std::vector<bool>(4, false));  // the list keeps its order during a run
     EXPECT_TRUE(RunCommandsEnabled());
     EXPECT_EQ(Find<QProgressBar>("progressBar")->value(), 0);
 
@@ -173,12 +179,13 @@ TEST_F(BuildTest, OnePdfPerImageWritesIntoTheChosenFolder) {
     }
 }
 
-// An empty or missing folder is reported once, before anything runs.
-TEST_F(BuildTest, OnePdfPerImageRefusesAnEmptyOrMissingFolder) {
+// An empty folder, or a file where the folder should be, is reported once, before anything runs.
+TEST_F(BuildTest, OnePdfPerImageRefusesAnEmptyFolderOrAFile) {
     Open();
     ListJpegs(3);
     Find<QRadioButton>("pdfPerImageRadio")->setChecked(true);
-    for (const QString& folder : {QString(""), QString("   "), Path("no-such-folder")}) {
+    WriteFile(temp.File("a-file"), "x");
+    for (const QString& folder : {QString(""), QString("   "), Path("a-file")}) {
         prompts.messages.clear();
         Edit("outputFolderEdit")->setText(folder);
         Button("buildButton")->click();
@@ -186,7 +193,32 @@ TEST_F(BuildTest, OnePdfPerImageRefusesAnEmptyOrMissingFolder) {
         ASSERT_EQ(prompts.messages.size(), 1u) << folder.toStdString();
         EXPECT_TRUE(prompts.messages[0].text.contains("\"Save PDF to\"")) << prompts.messages[0].text.toStdString();
     }
-    EXPECT_FALSE(QFileInfo::exists(Path("no-such-folder")));
+    EXPECT_EQ(ReadFile(temp.File("a-file")), "x");
+}
+
+// A folder that does not exist is made, with the folders above it, as the command line's -d
+// does; one that cannot be made is said and nothing runs.
+TEST_F(BuildTest, OnePdfPerImageCreatesAMissingFolder) {
+    Open();
+    ListJpegs(2);
+    Find<QRadioButton>("pdfPerImageRadio")->setChecked(true);
+    Edit("outputFolderEdit")->setText(Path("new/deeper"));
+    Button("buildButton")->click();
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(prompts.messages.size(), 0u);
+    for (const char* name : {"new/deeper/image0.pdf", "new/deeper/image1.pdf"}) {
+        std::string check;
+        EXPECT_TRUE(QpdfCheck(temp.File(name), &check)) << name << check;
+    }
+
+    WriteFile(temp.File("plain-file"), "x");
+    Edit("outputFolderEdit")->setText(Path("plain-file/sub"));
+    Button("buildButton")->click();
+    EXPECT_FALSE(dialog->IsRunning());
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.startsWith("The folder " + Path("plain-file/sub") +
+                                                    " in \"Save PDF to\" cannot be created: "))
+        << prompts.messages[0].text.toStdString();
 }
 
 TEST_F(BuildTest, AFileThatCannotBeCreatedIsReportedWhileTheWorkerWaits) {
@@ -300,14 +332,22 @@ TEST_F(BuildTest, CancelStopsAfterTheCurrentPageAndKeepsAValidPdf) {
     const QString target = Path("partial.pdf");
     prompts.saveAnswers.push_back(target);
     QStringList afterCancel;
-    QObject::connect(dialog->Run(), &app::RunPanel::barMoved, [&](int, int) {
+    int barAtCancel = -1;
+    std::vector<int> barAfterCancel;
+    QObject::connect(dialog->Run(), &app::RunPanel::barMoved, [&](int value, int) {
+        if (barAtCancel >= 0) barAfterCancel.push_back(value);
         if (!afterCancel.isEmpty() || !dialog->Run()->StatusText().contains("page 2 of 5")) return;
         dialog->Run()->CancelButton()->click();
+        barAtCancel = value;
         afterCancel << dialog->Run()->StatusText() << dialog->Run()->CancelButton()->text();
     });
     Button("buildButton")->click();
     ASSERT_TRUE(WaitForIdle());
     EXPECT_EQ(afterCancel, QStringList({"Stopping…", "Stopping…"}));
+    // The bar does not jump over the pages that were never made; it empties at the end.
+    ASSERT_FALSE(barAfterCancel.empty());
+    for (std::size_t i = 0; i + 1 < barAfterCancel.size(); ++i) EXPECT_LE(barAfterCancel[i], barAtCancel + 1) << i;
+    EXPECT_EQ(barAfterCancel.back(), 0);
     EXPECT_TRUE(dialog->isVisible());  // Cancel stops the run, not the window
     ASSERT_EQ(prompts.reports.size(), 1u);
     const app::RunReport& report = prompts.reports[0];
@@ -340,6 +380,168 @@ TEST_F(BuildTest, ClosingInOnePdfPerImageModeStopsAfterTheCurrentFile) {
     EXPECT_TRUE(QpdfCheck(temp.File("image0.pdf"), &check)) << check;
     EXPECT_FALSE(QFileInfo::exists(Path("image1.pdf")));
     EXPECT_FALSE(QFileInfo::exists(Path("image2.pdf")));
+}
+
+// The width in points of each page of `pdf`, as pdfinfo reads them.
+std::vector<int> PageWidths(const std::string& pdf) {
+    std::string text;
+    if (RunCommand("pdfinfo -f 1 -l 1000 " + ShellQuote(pdf), &text) != 0) return {};
+    std::vector<int> widths;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        int page = 0;
+        double width = 0, height = 0;
+        if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &page, &width, &height) == 3) {
+            widths.push_back(static_cast<int>(width + 0.5));
+        }
+    }
+    return widths;
+}
+
+// A run converts the list and the options as they were when Build PDF was pressed. Between its
+// files (the worker waits while the progress is shown) everything that could change the list is
+// tried, and then the list is changed behind the window's back: the PDF, the status line and the
+// summary still follow the list of the start.
+TEST_F(BuildTest, ARunConvertsTheListAsItWasWhenBuildWasPressed) {
+    Open();
+    ListJpegs(4);  // widths 40, 48, 56, 64 points
+    const QStringList atStart = List().Paths();
+    Edit("titleEdit")->setText("As pressed");
+    const QString target = Path("snapshot.pdf");
+    prompts.saveAnswers.push_back(target);
+    WriteJpeg(Path("late.jpg"), 100, 100);
+
+    QStringList afterTries;
+    bool controlsGreyed = false;
+    QStringList statuses;
+    QObject::connect(dialog->Run(), &app::RunPanel::barMoved, [&](int, int) { statuses << dialog->Run()->StatusText(); });
+    QObject::connect(dialog.get(), &app::CQuorvelDlg::progressPositionSet, [&](int position) {
+        if (position != 1) return;
+        controlsGreyed = !Button("sortDescendingButton")->isEnabled() && !Button("moveFirstButton")->isEnabled() &&
+                         !Find<QWidget>("optionsGroup")->isEnabled() && !Find<QWidget>("pageGroup")->isEnabled() &&
+                         !Edit("titleEdit")->isEnabled();
+        // Every way the user has to change the list.
+        List().setFocus();
+        List().SelectRow(3, true);
+        Button("sortDescendingButton")->click();
+        dialog->ListCommands()->SortDescending();
+        dialog->OnColumnClick(app::CListCtrlEx::NameColumn);
+        dialog->ListCommands()->MoveFirst();
+        QTest::keyClick(&List(), Qt::Key_Home, Qt::AltModifier);
+        QTest::keyClick(&List(), Qt::Key_Delete);
+        dialog->ListCommands()->Remove();
+        prompts.messageAnswers = {QMessageBox::Yes};
+        dialog->ListCommands()->Clear();
+        dialog->AddPaths({Path("late.jpg")});
+        List().MoveRowsTo({3}, 0);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Path("late.jpg"))});
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(List().viewport(), &drop);
+        afterTries = List().Paths();
+        // And the rows changed without the window's commands: the run does not read them.
+        delete List().takeTopLevelItem(0);
+        List().insertTopLevelItem(0, List().takeTopLevelItem(2));
+        Edit("titleEdit")->setText("Changed meanwhile");
+    });
+    Button("buildButton")->click();
+    ASSERT_TRUE(WaitForIdle());
+
+    EXPECT_TRUE(controlsGreyed);
+    EXPECT_EQ(afterTries, atStart);
+    EXPECT_EQ(prompts.messages.size(), 0u);  // Clear asked nothing during the run
+    std::string check;
+    ASSERT_TRUE(QpdfCheck(target.toStdString(), &check)) << check;
+    // The pages in the order of the start: as wide as 40, 48, 56 and 64 pixels are.
+    const std::vector<int> widths = PageWidths(target.toStdString());
+    ASSERT_EQ(widths.size(), 4u);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(widths[i] * 40, widths[0] * (40 + 8 * i)) << i;
+    EXPECT_NE(ReadFile(target.toStdString()).find("As pressed"), std::string::npos);
+    for (int i = 0; i < 4; ++i) {
+        const QString status = QString("Converting %1 of 4: image%2.jpg").arg(i + 1).arg(i);
+        EXPECT_TRUE(statuses.contains(status)) << status.toStdString() << " in " << statuses.join(" | ").toStdString();
+    }
+    ASSERT_EQ(prompts.reports.size(), 1u);
+    EXPECT_EQ(prompts.reports[0].pagesWritten, 4);
+    EXPECT_EQ(prompts.reports[0].inputsVisited, 4);
+    // Once the run is over the list can be changed again.
+    EXPECT_FALSE(List().IsLocked());
+    EXPECT_TRUE(Find<QWidget>("optionsGroup")->isEnabled());
+    dialog->AddPaths({Path("late.jpg")});
+    EXPECT_EQ(List().RowCount(), 4);
+}
+
+// One PDF per image: PDFs that exist are listed and asked about once, before anything is written;
+// the answer decides for all of them.
+TEST_F(BuildTest, OnePdfPerImageAsksOnceAboutExistingPdfs) {
+    const struct {
+        app::ReplaceAnswer answer;
+        bool runs;
+        bool replaced;
+    } cases[] = {
+        {app::ReplaceAnswer::Replace, true, true},
+        {app::ReplaceAnswer::SkipExisting, true, false},
+        {app::ReplaceAnswer::Cancel, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        TempDir out;
+        const QString folder = QString::fromStdString(out.Path());
+        WriteFile(out.File("image0.pdf"), "unrelated 0");
+        WriteFile(out.File("image2.pdf"), "unrelated 2");
+        prompts = FakePrompts();
+        Open();
+        ListJpegs(3);
+        Find<QRadioButton>("pdfPerImageRadio")->setChecked(true);
+        Edit("outputFolderEdit")->setText(folder);
+        prompts.replaceAnswers.push_back(c.answer);
+        Button("buildButton")->click();
+        ASSERT_TRUE(WaitForIdle());
+
+        ASSERT_EQ(prompts.replaceQuestions.size(), 1u);
+        EXPECT_EQ(prompts.replaceQuestions[0].existing,
+                  QStringList({folder + "/image0.pdf", folder + "/image2.pdf"}));
+        EXPECT_EQ(prompts.replaceQuestions[0].total, 3);
+        EXPECT_EQ(prompts.reports.size(), c.runs ? 1u : 0u);
+        EXPECT_EQ(QFileInfo::exists(folder + "/image1.pdf"), c.runs);
+        for (const char* name : {"image0.pdf", "image2.pdf"}) {
+            const std::string path = out.File(name);
+            if (c.replaced) {
+                std::string check;
+                EXPECT_TRUE(QpdfCheck(path, &check)) << name << check;
+            } else {
+                EXPECT_EQ(ReadFile(path).substr(0, 9), "unrelated") << name;
+            }
+        }
+        if (c.answer == app::ReplaceAnswer::SkipExisting) {
+            const app::RunReport& report = prompts.reports[0];
+            EXPECT_EQ(report.outputsWritten, QStringList{folder + "/image1.pdf"});
+            EXPECT_EQ(report.outputsKept, QStringList({folder + "/image0.pdf", folder + "/image2.pdf"}));
+            EXPECT_EQ(report.KeptLine(), "2 existing PDF files were kept.");
+        }
+        dialog.reset();
+    }
+}
+
+// The real question: three answers, Enter keeps the files, Escape starts nothing, and the text
+// says how many exist, where, and their names.
+TEST_F(BuildTest, TheReplaceQuestionOffersReplaceSkipAndCancel) {
+    QStringList existing;
+    for (int i = 0; i < 10; ++i) existing << QString("/data/out/scan%1.pdf").arg(i);
+    const auto box = app::QtPrompts::MakeReplaceBox(nullptr, existing, 12);
+    auto* replace = box->findChild<QPushButton*>("replaceButton");
+    auto* skip = box->findChild<QPushButton*>("skipExistingButton");
+    auto* cancel = box->findChild<QPushButton*>("cancelButton");
+    ASSERT_TRUE(replace && skip && cancel);
+    EXPECT_EQ(replace->text(), "&Replace");
+    EXPECT_EQ(skip->text(), "&Skip Existing");
+    EXPECT_EQ(box->defaultButton(), skip);
+    EXPECT_EQ(box->escapeButton(), cancel);
+    const QString text = box->text();
+    EXPECT_TRUE(text.startsWith("10 of the 12 PDF files this run writes exist already in /data/out:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("scan0.pdf") && text.contains("scan7.pdf") && text.contains("and 2 more"));
+    EXPECT_FALSE(text.contains("scan8.pdf"));
+    EXPECT_TRUE(box->detailedText().contains("/data/out/scan9.pdf"));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include "DialogFixture.h"
 #include "app/CAboutDlg.h"
+#include "app/HelpDlg.h"
+#include <QTextDocumentFragment>
 #include "support/TestSupport.h"
 
 namespace quorvel::test {
@@ -39,15 +41,16 @@ const ControlText kTexts[] = {
     {"authorLabel", "Author"},
     {"creatorLabel", "Creator"},
     {"optionsGroup", "Options"},
-    {"onePdfRadio", "Multiple images to one PDF"},
-    {"pdfPerImageRadio", "Multiple images to multiple PDFs"},
-    {"jbig2Check", "JBIG2 compression for 1 bit Image"},
+    {"onePdfRadio", "All images in &one PDF"},
+    {"pdfPerImageRadio", "One &PDF per image"},
+    {"jbig2Check", "&JBIG2 for black-and-white pages"},
     {"saveToLabel", "Save PDF to"},
     {"bookmarksLabel", "Bookmarks"},
     {"pageGroup", "Page"},
-    {"autoOrientCheck", "Turn with image"},
+    {"autoOrientCheck", "Auto landscape"},
     {"uprightCheck", "Turn photos upright"},
     {"cancelButton", "Cancel"},
+    {"helpButton", "Help"},
 };
 
 QString TextOf(QWidget* widget) {
@@ -77,7 +80,7 @@ TEST_F(DialogLayoutTest, ControlsShowTheirTextsInTheDesktopFontWithoutOverlappin
     }
     for (const char* name : {"fileList", "titleEdit", "subjectEdit", "authorEdit", "creatorEdit", "outputFolderEdit",
                              "browseButton", "bookmarksCombo", "progressBar", "statusLine", "previewPane",
-                             "sortAscendingButton", "moveLastButton", "aboutButton", "pageSizeCombo", "pageFitCombo",
+                             "sortAscendingButton", "moveLastButton", "pageSizeCombo", "pageFitCombo",
                              "pageMarginSpin"}) {
         controls.push_back(Find<QWidget>(name));
     }
@@ -137,7 +140,7 @@ TEST_F(DialogLayoutTest, TooltipsNameEachCommandWithItsShortcut) {
         {"moveUpButton", "Move selected item up (Alt+Up)"},
         {"moveDownButton", "Move selected item down (Alt+Down)"},
         {"moveLastButton", "Move selected item to last (Alt+End)"},
-        {"aboutButton", "About Quorvel (F1)"},
+        {"helpButton", "Keys, options and where the manual is (F1)"},
     };
     for (const auto& [name, tip] : tips) EXPECT_EQ(Find<QWidget>(name)->toolTip(), tip) << name;
     EXPECT_EQ(List().header()->toolTip(), "Click column header to sort files.");
@@ -152,8 +155,8 @@ TEST_F(DialogLayoutTest, TabOrderFollowsTheLayoutAndFocusIsDrawn) {
                                   "removeButton",      "clearButton",       "sortAscendingButton",
                                   "sortDescendingButton", "moveFirstButton", "moveUpButton",     "moveDownButton",
                                   "moveLastButton",    "titleEdit",         "subjectEdit",      "authorEdit",
-                                  "creatorEdit",       "onePdfRadio",       "bookmarksCombo",   "jbig2Check",
-                                  "pageSizeCombo",     "pageMarginSpin",    "uprightCheck",     "aboutButton"};
+                                  "creatorEdit",       "pdfaCheck",         "onePdfRadio",       "bookmarksCombo",   "jbig2Check",
+                                  "pageSizeCombo",     "pageMarginSpin",    "uprightCheck",     "helpButton"};
     QStringList order;
     for (int i = 0; i < expected.size(); ++i) {
         order << QApplication::focusWidget()->objectName();
@@ -172,6 +175,24 @@ TEST_F(DialogLayoutTest, TabOrderFollowsTheLayoutAndFocusIsDrawn) {
     QImage plain(button->size(), QImage::Format_RGB32);
     button->render(&plain);
     EXPECT_NE(focused, plain);
+
+    // So does the list.
+    List().setFocus();
+    const QImage listFocused = List().grab().toImage();
+    button->setFocus();
+    EXPECT_NE(List().grab().toImage(), listFocused);
+}
+
+// The folder chooser of "Save PDF to" opens in the folder the field names.
+TEST_F(DialogLayoutTest, TheFolderChooserOpensInTheFieldsFolder) {
+    Open();
+    Find<QRadioButton>("pdfPerImageRadio")->setChecked(true);
+    Edit("outputFolderEdit")->setText("/data/scans/out");
+    prompts.folderAnswers.push_back("/data/elsewhere");
+    Button("browseButton")->click();
+    ASSERT_EQ(prompts.folderStarts.size(), 1u);
+    EXPECT_EQ(prompts.folderStarts[0], "/data/scans/out");
+    EXPECT_EQ(Edit("outputFolderEdit")->text(), "/data/elsewhere");
 }
 
 TEST_F(DialogLayoutTest, ControlsThatDoNothingInTheModeAreGreyed) {
@@ -188,10 +209,11 @@ TEST_F(DialogLayoutTest, ControlsThatDoNothingInTheModeAreGreyed) {
     EXPECT_TRUE(Find<QLabel>("saveToLabel")->isEnabled());
 }
 
-TEST_F(DialogLayoutTest, BookmarksBoxOffersThreeChoicesAndTypedTextSelectsNone) {
+TEST_F(DialogLayoutTest, BookmarksBoxOffersThreeChoicesAndTakesNoTypedText) {
     Open();
     auto* combo = Find<QComboBox>("bookmarksCombo");
-    EXPECT_TRUE(combo->isEditable());
+    EXPECT_FALSE(combo->isEditable());
+    EXPECT_EQ(combo->lineEdit(), nullptr);
     ASSERT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->itemText(0), "None");
     EXPECT_EQ(combo->itemText(1), "Page Number");
@@ -199,10 +221,14 @@ TEST_F(DialogLayoutTest, BookmarksBoxOffersThreeChoicesAndTypedTextSelectsNone) 
     EXPECT_EQ(dialog->BookmarkIndex(), 0);
     combo->setCurrentIndex(1);
     EXPECT_EQ(dialog->BookmarkIndex(), 1);
-    combo->setEditText("Chapters");
-    EXPECT_EQ(dialog->BookmarkIndex(), -1);
-    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(combo->count(), 3);  // typed text never becomes an entry
+    // Typing picks an entry by its first letters; other letters change nothing.
+    combo->setFocus();
+    QTest::keyClicks(combo, "xyz");
+    EXPECT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->currentText(), "Page Number");
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    QTest::keyClicks(combo, "F");
+    EXPECT_EQ(dialog->BookmarkIndex(), 2);
 }
 
 TEST_F(DialogLayoutTest, EnterAndEscapeDoNotEndTheProgram) {
@@ -210,7 +236,7 @@ TEST_F(DialogLayoutTest, EnterAndEscapeDoNotEndTheProgram) {
     QApplication::setActiveWindow(dialog.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     Edit("titleEdit")->setText("typed");
-    QWidget* targets[] = {Edit("titleEdit"), &List(), Find<QComboBox>("bookmarksCombo")->lineEdit()};
+    QWidget* targets[] = {Edit("titleEdit"), &List(), Find<QComboBox>("bookmarksCombo")};
     for (QWidget* target : targets) {
         // A button that had the focus before must not become the target of Enter.
         Button("addFilesButton")->setFocus();
@@ -242,21 +268,33 @@ QString ModalOpenedBy(const std::function<void()>& trigger) {
     return found;
 }
 
-TEST_F(DialogLayoutTest, AboutIsInTheContextMenuOnTheButtonAndOnF1) {
+TEST_F(DialogLayoutTest, HelpIsOnF1TheButtonAndTheContextMenuAndAboutIsInTheMenu) {
     Open();
+    QAction* help = dialog->HelpAction();
     QAction* about = dialog->AboutAction();
+    ASSERT_NE(help, nullptr);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->text(), "&About Quorvel");
     EXPECT_EQ(dialog->contextMenuPolicy(), Qt::ActionsContextMenu);
     EXPECT_TRUE(dialog->actions().contains(about));
-    EXPECT_EQ(about->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_TRUE(dialog->actions().contains(help));
+    EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_EQ(ModalOpenedBy([&] { about->trigger(); }), "quorvel::app::CAboutDlg");
+    EXPECT_EQ(ModalOpenedBy([&] { help->trigger(); }), "quorvel::app::HelpDlg");
 
     QApplication::setActiveWindow(dialog.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
-    EXPECT_EQ(ModalOpenedBy([&] { QTest::keyClick(Edit("titleEdit"), Qt::Key_F1); }), "quorvel::app::CAboutDlg");
-    EXPECT_EQ(ModalOpenedBy([&] { Find<QPushButton>("aboutButton")->click(); }), "quorvel::app::CAboutDlg");
+    EXPECT_EQ(ModalOpenedBy([&] { QTest::keyClick(Edit("titleEdit"), Qt::Key_F1); }), "quorvel::app::HelpDlg");
+    EXPECT_EQ(ModalOpenedBy([&] { Find<QPushButton>("helpButton")->click(); }), "quorvel::app::HelpDlg");
     EXPECT_TRUE(dialog->isVisible());
+
+    // The page names every key of the window, the options and the manuals.
+    const QString page = QTextDocumentFragment::fromHtml(app::HelpDlg::Html()).toPlainText();
+    for (const char* text : {"Alt+B", "Alt+A", "Alt+F", "Alt+R", "Alt+C", "Delete", "Alt+Home", "Alt+End", "F1",
+                             "One PDF per image", "Bookmarks", "JBIG2", "Margin", "Turn photos upright", "man quorvel",
+                             "quorvel-cli --help"}) {
+        EXPECT_TRUE(page.contains(text)) << text;
+    }
 }
 
 TEST_F(DialogLayoutTest, MnemonicsPressTheButtons) {
@@ -283,6 +321,7 @@ TEST_F(DialogLayoutTest, MnemonicsPressTheButtons) {
     List().SelectRow(0, true);
     press(Qt::Key_R);
     EXPECT_EQ(List().RowCount(), 2);
+    prompts.messageAnswers = {QMessageBox::Yes};  // Clear asks first
     press(Qt::Key_C);
     EXPECT_EQ(List().RowCount(), 0);
 }

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
+#include <set>
 
 #include "DialogFixture.h"
 #include "app/FileListCommands.h"
@@ -80,9 +81,12 @@ TEST_F(FileListTest, ARowShowsNameFolderReadableSizeAndLocalDateWithThePathAsToo
     EXPECT_EQ(row->text(app::CListCtrlEx::FolderColumn), QFileInfo(path).absolutePath());
     EXPECT_EQ(List().PathAt(0), path);
     const QLocale locale;
-    EXPECT_EQ(row->text(app::CListCtrlEx::SizeColumn), locale.formattedDataSize(860386208, 1, QLocale::DataSizeTraditionalFormat));
+    EXPECT_EQ(row->text(app::CListCtrlEx::SizeColumn), locale.formattedDataSize(860386208, 1, QLocale::DataSizeSIFormat));
     EXPECT_EQ(row->toolTip(app::CListCtrlEx::SizeColumn), locale.toString(860386208) + " bytes");
-    EXPECT_EQ(row->text(app::CListCtrlEx::ModifiedColumn), "2009-03-14:09:26:53");
+    // The locale's short date and time.
+    EXPECT_EQ(row->text(app::CListCtrlEx::ModifiedColumn), locale.toString(when, QLocale::ShortFormat));
+    EXPECT_EQ(app::CListCtrlEx::DateText(when, QLocale(QLocale::English, QLocale::UnitedStates)), "3/14/09 9:26 AM");
+    EXPECT_EQ(app::CListCtrlEx::DateText(when, QLocale(QLocale::German, QLocale::Germany)), "14.03.09 09:26");
     for (int column : {app::CListCtrlEx::NameColumn, app::CListCtrlEx::FolderColumn, app::CListCtrlEx::ModifiedColumn}) {
         EXPECT_EQ(row->toolTip(column), path) << column;
     }
@@ -152,6 +156,7 @@ TEST_F(FileListTest, AddFolderTakesImageFilesOfAnyCaseAndKeepsTheirCase) {
     Button("addFolderButton")->click();
     ASSERT_EQ(prompts.folderTitles.size(), 1u);
     EXPECT_EQ(prompts.folderTitles[0], "Select a Folder");
+    EXPECT_EQ(prompts.folderStarts[0], "");
     const QStringList paths = List().Paths();
     EXPECT_EQ(paths, QStringList({File("b.TIFF"), File("Scan.JPG")}));  // as a file manager orders them
     for (const QString& path : paths) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
@@ -239,7 +244,10 @@ TEST_F(FileListTest, TheSortArrowGoesWhenTheOrderChangesOtherwise) {
         {"move button", [this] { List().SelectRow(1, true); Button("moveUpButton")->click(); }},
         {"drag", [this] { List().MoveRowsTo({0}, 3); }},
         {"added file", [this] { ListFiles({"z.jpg"}); }},
-        {"Clear", [this] { Button("clearButton")->click(); }},
+        {"Clear", [this] {
+             prompts.messageAnswers = {QMessageBox::Yes};
+             Button("clearButton")->click();
+         }},
     };
     for (const auto& [what, change] : changes) {
         List().DeleteAllRows();
@@ -382,10 +390,95 @@ TEST_F(FileListTest, DeleteKeyRemovesExactlyTheSelectedRows) {
     Button("sortDescendingButton")->click();
     EXPECT_EQ(Names(), QStringList({"8.jpg", "5.jpg"}));
 
+    // Clear asks first: Cancel keeps the list, Yes empties it; an empty list asks nothing.
+    prompts.messages.clear();
+    prompts.messageAnswers = {QMessageBox::Cancel};
+    Button("clearButton")->click();
+    EXPECT_EQ(List().RowCount(), 2);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, "Remove all 2 files from the list?\nThe files themselves stay where they are.");
+    EXPECT_EQ(prompts.messages[0].buttons, QMessageBox::Yes | QMessageBox::Cancel);
+    prompts.messageAnswers = {QMessageBox::Yes};
     Button("clearButton")->click();
     EXPECT_EQ(List().RowCount(), 0);
     Button("clearButton")->click();
     EXPECT_EQ(List().RowCount(), 0);
+    EXPECT_EQ(prompts.messages.size(), 2u);
+}
+
+// The row being converted is tinted and bold in every cell; each cell is told when the mark
+// comes and goes, so none keeps it on screen after the run.
+TEST_F(FileListTest, TheMarkOfTheRowBeingConvertedComesAndGoesInEveryCell) {
+    Open();
+    ListFiles({"a.jpg", "b.jpg", "c.jpg"});
+    std::set<std::pair<int, int>> told;
+    QObject::connect(List().model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         for (int row = from.row(); row <= to.row(); ++row) {
+                             for (int column = from.column(); column <= to.column(); ++column) told.insert({row, column});
+                         }
+                     });
+    auto* delegate = qobject_cast<app::FileListDelegate*>(List().itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    auto bold = [&](int row, int column) {
+        QStyleOptionViewItem option;
+        delegate->initStyleOption(&option, List().model()->index(row, column));
+        return option.font.bold();
+    };
+    for (int mark : {1, -1}) {
+        told.clear();
+        List().MarkRow(mark);
+        for (int column = 0; column < app::CListCtrlEx::kColumnCount; ++column) {
+            EXPECT_EQ(told.count({1, column}), 1u) << "mark " << mark << " column " << column;
+            EXPECT_EQ(bold(1, column), mark == 1) << column;
+            EXPECT_FALSE(bold(0, column));
+        }
+    }
+}
+
+// Files that cannot give a page are marked as soon as the quick look has read them: a warning
+// icon instead of the file's, and the reason under the path in every cell's tooltip and in the
+// preview.
+TEST_F(FileListTest, FilesThatCannotGiveAPageAreMarkedWhenAdded) {
+    Open();
+    WriteJpeg(File("good.jpg"), 40, 30);
+    WriteSized(File("notes.txt"), 10);
+    WriteFile(temp.File("broken.png"), "not a PNG at all");
+    WriteSized(File("empty.jpg"), 0);
+    // A JPEG of 12-bit samples: its header is there, its pictures cannot be read.
+    WriteFile(temp.File("twelve.jpg"), std::string("\xff\xd8\xff\xc1\x00\x0b\x0c\x00\x10\x00\x10\x01\x01\x11\x00"
+                                                  "\xff\xd9", 17));
+    dialog->AddPaths({File("good.jpg"), File("notes.txt"), File("broken.png"), File("empty.jpg"), File("gone.jpg"),
+                      File("twelve.jpg")});
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int row = 0; row < List().RowCount(); ++row) {
+            if (List().topLevelItem(row)->text(app::CListCtrlEx::PagesColumn).isEmpty()) return false;
+        }
+        return true;
+    }));
+    const QString reasons[] = {
+        "",
+        "No page: \".txt\" files are not images Quorvel converts.",
+        "No page: the image in this file cannot be read (damaged, or a kind of PNG file Quorvel does not convert).",
+        "No page: the file is empty.",
+        "No page: the file does not exist.",
+        "No page: the image in this file cannot be read (damaged, or a kind of JPG file Quorvel does not convert).",
+    };
+    const QImage fileIcon = List().topLevelItem(0)->icon(kName).pixmap(16).toImage();
+    for (int row = 0; row < 6; ++row) {
+        const QTreeWidgetItem* item = List().topLevelItem(row);
+        EXPECT_EQ(List().NoPageReason(row), reasons[row]) << row;
+        const QString tip = reasons[row].isEmpty() ? List().PathAt(row) : List().PathAt(row) + '\n' + reasons[row];
+        EXPECT_EQ(item->toolTip(kName), tip) << row;
+        EXPECT_EQ(item->toolTip(app::CListCtrlEx::PagesColumn), tip) << row;
+        if (row > 0) {
+            EXPECT_NE(item->icon(kName).pixmap(16).toImage(), fileIcon) << row;
+        }
+    }
+    // The preview says the same.
+    List().setCurrentItem(List().topLevelItem(2));
+    ASSERT_TRUE(WaitUntil([&] { return dialog->Preview()->PictureText() == reasons[2]; }))
+        << dialog->Preview()->PictureText().toStdString();
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ TEST(PageLayoutBox, StoredTextsMakeTheLayoutOrSayWhyNot) {
         {{"", "fill", "5mm", 1}, true, 0, PageFit::Into, PageOrientation::AsGiven, ""},  // fit needs a page
         {{"A4", "exact", "10mm", 1}, true, 210 * 72 / 25.4, PageFit::Exact, PageOrientation::Auto, ""},
         {{"Legal", "shrink", "0mm", 0}, true, 612, PageFit::Shrink, PageOrientation::AsGiven, ""},
-        {{"A5", "into", "100mm", 0}, false, 0, PageFit::Into, PageOrientation::AsGiven, "leave no room"},
+        // In millimetres, as typed, with the largest margin that would do.
+        {{"A5", "into", "100mm", 0}, false, 0, PageFit::Into, PageOrientation::AsGiven,
+         "a margin of 100.0 mm leaves no room on the page (A5, 148.0 × 210.0 mm): it must be less than 74.0 mm"},
         {{"A7", "into", "0mm", 0}, false, 0, PageFit::Into, PageOrientation::AsGiven, "is not a page size"},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,9 @@
 // The window's page layout: a size, fit and margin chosen in the window reach the PDF and are
 // kept between starts; a layout that cannot make a page is said before anything is asked.
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QTest>
 #include <QDoubleSpinBox>
 #include <QSettings>
 
@@ -58,9 +61,37 @@ TEST_F(PageLayoutWindowTest, ALayoutThatLeavesNoRoomIsSaidAndNothingRuns) {
     Find<QDoubleSpinBox>("pageMarginSpin")->setValue(80);
     Button("buildButton")->click();
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_NE(prompts.messages[0].text.indexOf("leave no room"), -1) << prompts.messages[0].text.toStdString();
+    EXPECT_EQ(prompts.messages[0].text, "The page layout cannot be used: a margin of 80.0 mm leaves no room on the page "
+                                        "(A5, 148.0 × 210.0 mm): it must be less than 74.0 mm.");
     EXPECT_TRUE(prompts.saveOffers.empty());
     EXPECT_FALSE(dialog->IsRunning());
+}
+
+// A margin above the box's limit typed in full is not cut to its first digits: it becomes the
+// limit, and the box says so.
+TEST_F(PageLayoutWindowTest, AMarginAboveTheLimitBecomesTheLimitAndTheBoxSaysIt) {
+    Open();
+    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    auto* margin = Find<QDoubleSpinBox>("pageMarginSpin");
+    auto* limit = Find<QLabel>("marginLimitLabel");
+    const struct {
+        const char* typed;
+        double value;
+        bool said;
+    } cases[] = {{"150", 100, true}, {"15", 15, false}, {"100", 100, false}, {"2500", 100, true}};
+    for (const auto& c : cases) {
+        margin->setFocus();
+        margin->selectAll();
+        QTest::keyClicks(margin, c.typed);
+        QTest::keyClick(margin, Qt::Key_Tab);
+        EXPECT_DOUBLE_EQ(margin->value(), c.value) << c.typed;
+        EXPECT_EQ(limit->isVisible(), c.said) << c.typed;
+        if (c.said) {
+            EXPECT_EQ(limit->text(),
+                      QString("At most 100 mm (%1 was typed).").arg(margin->locale().toString(QString(c.typed).toDouble())));
+        }
+    }
 }
 
 TEST_F(PageLayoutWindowTest, PhotosStandUprightUnlessTheBoxIsClearedAndTheChoiceIsKept) {

@@ -2,6 +2,9 @@
 // manager's name order, the Add Files filter against the converter's extensions, the run
 // panel's page-counting bar, and the off-thread look into image files.
 #include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QToolButton>
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -12,6 +15,9 @@
 #include "app/ImageFileFilter.h"
 #include "app/ImageProbe.h"
 #include "app/NaturalOrder.h"
+#include "app/PreviewPane.h"
+#include "app/RunReport.h"
+#include "app/RunReportDlg.h"
 #include "app/RunPanel.h"
 #include "raster/TiffFixtures.h"
 #include "support/TestSupport.h"
@@ -26,11 +32,13 @@ TEST(FileSizeTextTest, ShortTextAndExactBytes) {
         const char* text;
         const char* exact;
     } cases[] = {
-        {860386208, "820.5 MB", "860,386,208 bytes"},
+        // Decimal multiples, as their names say.
+        {860386208, "860.4 MB", "860,386,208 bytes"},
         {0, "0 bytes", "0 bytes"},
         {1, "1 bytes", "1 byte"},
         {1536, "1.5 kB", "1,536 bytes"},
-        {5368709120LL, "5.0 GB", "5,368,709,120 bytes"},
+        {1000000, "1.0 MB", "1,000,000 bytes"},
+        {5368709120LL, "5.4 GB", "5,368,709,120 bytes"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(english.Short(c.bytes), c.text) << c.bytes;
@@ -38,7 +46,7 @@ TEST(FileSizeTextTest, ShortTextAndExactBytes) {
     }
     // The locale's own separators.
     const app::FileSizeText german{QLocale(QLocale::German, QLocale::Germany)};
-    EXPECT_EQ(german.Short(860386208), "820,5 MB");
+    EXPECT_EQ(german.Short(860386208), "860,4 MB");
     EXPECT_EQ(german.Exact(860386208), "860.386.208 bytes");
 }
 
@@ -165,6 +173,95 @@ TEST(ImageProbeTest, HeifAndJpeg2000FilesAreCountedAndHeifShown) {
     const QImage picture = app::ImageProbe::Picture(QString::fromStdString(heic), QSize(40, 40));
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(picture.width() == 40 || picture.height() == 40) << picture.width() << " x " << picture.height();
+}
+
+// A reason's plain sentence and the library's words in its last parenthesis.
+TEST(RunReportTest, ReasonsSplitIntoThePlainSentenceAndTheLibrarysWords) {
+    const struct {
+        const char* reason;
+        const char* plain;
+        const char* library;
+    } cases[] = {
+        {"not a readable PNG file (libpng: R[00]y[00]: invalid chunk type)", "not a readable PNG file",
+         "libpng: R[00]y[00]: invalid chunk type"},
+        {"not a TIFF file (libtiff: Not a TIFF or MDI file, bad magic number 0 (0x0))", "not a TIFF file",
+         "libtiff: Not a TIFF or MDI file, bad magic number 0 (0x0)"},
+        // Our own words in parentheses stay in the sentence.
+        {"a strip cannot be decoded (the file ends inside the image data: 30 of 32 bytes are there)",
+         "a strip cannot be decoded (the file ends inside the image data: 30 of 32 bytes are there)", ""},
+        {"the image is too large (40000 x 40000)", "the image is too large (40000 x 40000)", ""},
+        {"no image data", "no image data", ""},
+        {"unbalanced)", "unbalanced)", ""},
+    };
+    for (const auto& c : cases) {
+        const auto [plain, library] = app::RunReport::SplitReason(c.reason);
+        EXPECT_EQ(plain, c.plain) << c.reason;
+        EXPECT_EQ(library, c.library) << c.reason;
+    }
+}
+
+// The summary shows the plain reasons; Details adds the library's words. When no application
+// opens the PDF or its folder, the summary says so with the path to copy and stays open.
+TEST(RunReportTest, TheSummaryShowsPlainReasonsAndSaysWhenNothingOpenedThePdf) {
+    app::RunReport report;
+    report.outputsWritten = {"/data/out/scans.pdf"};
+    report.pagesWritten = 3;
+    report.filesWithoutPage = 1;
+    report.problems.append({"/data/in/bad.png", -1, "not a readable PNG file (libpng: IHDR: CRC error)"});
+    FakePrompts prompts;
+    prompts.openSucceeds = false;
+    app::RunReportDlg box(report, prompts);
+    box.show();
+    EXPECT_TRUE(box.Details()->isVisible());
+    EXPECT_EQ(box.Details()->toPlainText(), "/data/in/bad.png: not a readable PNG file");
+    auto* toggle = box.findChild<QToolButton*>("reportDetailsToggle");
+    ASSERT_NE(toggle, nullptr);
+    toggle->setChecked(true);
+    EXPECT_EQ(box.Details()->toPlainText(), "/data/in/bad.png: not a readable PNG file\n    libpng: IHDR: CRC error");
+
+    box.findChild<QPushButton*>("openPdfButton")->click();
+    box.findChild<QPushButton*>("openFolderButton")->click();
+    ASSERT_EQ(prompts.pathsShown.size(), 2u);
+    EXPECT_EQ(prompts.pathsShown[0].path, "/data/out/scans.pdf");
+    EXPECT_EQ(prompts.pathsShown[0].text, "No application opened the PDF. It is here:");
+    EXPECT_EQ(prompts.pathsShown[1].path, "/data/out");
+    EXPECT_TRUE(box.isVisible());
+
+    prompts.openSucceeds = true;
+    box.findChild<QPushButton*>("openPdfButton")->click();
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(prompts.pathsShown.size(), 2u);
+}
+
+// The caption stays on its lines at any scale: a long name is shortened in the middle to the
+// pane's width, the whole name in the tooltip. A JPEG 2000 file, which the pane does not draw,
+// gets the reason.
+TEST(PreviewPaneTest, TheCaptionFitsThePaneAndNoPreviewSaysWhy) {
+    TempDir temp;
+    app::ImageProbe probe;
+    app::PreviewPane pane(probe);
+    pane.show();
+    const QString name = "invoice 2026-03-14 scanned at the front desk of the northern office, copy 2.jpg";
+    const QString path = QString::fromStdString(temp.File(name.toStdString()));
+    WriteJpeg(path, 40, 30);
+    pane.ShowFile(path, 12);
+    const QStringList lines = pane.CaptionText().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_NE(lines[0], name);
+    EXPECT_TRUE(lines[0].startsWith("invoice") && lines[0].contains("…") && lines[0].endsWith(".jpg"))
+        << lines[0].toStdString();
+    auto* caption = pane.findChild<QLabel*>("previewCaption");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_LE(caption->fontMetrics().horizontalAdvance(lines[0]), caption->width());
+    EXPECT_EQ(caption->toolTip(), name);
+    EXPECT_EQ(lines[1], "page 1 of 12");
+    EXPECT_GE(caption->height(), 2 * caption->fontMetrics().height());
+
+    const QString jp2 = QString::fromStdString(temp.File("photo.jp2"));
+    WriteFile(jp2.toStdString(), "any bytes: the pane does not draw JPEG 2000");
+    pane.ShowFile(jp2, 1);
+    ASSERT_TRUE(WaitUntil([&] { return pane.PictureText().startsWith("No preview"); }));
+    EXPECT_EQ(pane.PictureText(), "No preview: JPEG 2000 pictures are not drawn here. The file is converted all the same.");
 }
 
 // The probe takes a file for what the converter takes it for: its content, else its name.

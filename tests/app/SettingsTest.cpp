@@ -111,5 +111,15 @@ TEST_F(SettingsTest, StoredValuesOfTheWrongKindKeepTheirDefaults) {
     EXPECT_TRUE(Edit("titleEdit")->text().isEmpty());
 }
 
+TEST_F(SettingsTest, TheArchivalPdfChoiceIsKept) {
+    Open();
+    EXPECT_FALSE(Find<QCheckBox>("pdfaCheck")->isChecked());  // off at the first start
+    Find<QCheckBox>("pdfaCheck")->setChecked(true);
+    ASSERT_TRUE(CloseWindow());
+    EXPECT_EQ(Stored("PdfA").toInt(), 1);
+    Open();
+    EXPECT_TRUE(Find<QCheckBox>("pdfaCheck")->isChecked());
+}
+
 }  // namespace
 }  // namespace quorvel::test

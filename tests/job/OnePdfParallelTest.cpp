@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fcntl.h>
+#include <future>
+#include <unistd.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +17,10 @@
 #include <tiffio.h>
 
 #include "job/ConversionJob.h"
+#include "pdf/CopyVerdict.h"
+#include "pdf/PageSupplier.h"
+#include "pdf/PdfDocument.h"
+#include "prepare/PagePreparer.h"
 #include "platform/FileList.h"
 #include "platform/ProgressSink.h"
 #include "platform/Reporter.h"
@@ -249,6 +257,184 @@ TEST(OnePdfParallel, SeveralThreadsWriteTheBytesOfASerialRunForEveryRoute) {
                           << " bytes) differ from byte " << at << "; serial:\n" << serial.pdf.substr(from, 320)
                           << "\nparallel:\n" << parallel.pdf.substr(from, 320);
         }
+    }
+}
+
+// The data of copied files (JPEG markers, PNG image data) are checked by the workers while the
+// writer copies them. Here every verdict comes only after the writer has asked for it, i.e. after
+// it has copied the data and moved on to the page's end: a failed check must still take the page
+// back, with the reason a serial run gives, and the document must be the serial one.
+TEST(OnePdfParallel, ChecksThatEndAfterTheWriterCopiedTheDataGiveTheSerialDocument) {
+    test::TempDir dir;
+    std::vector<std::string> inputs;
+    const auto add = [&](const std::string& name, const std::string& bytes) {
+        inputs.push_back(dir.File(name));
+        test::WriteFile(inputs.back(), bytes);
+    };
+    test::JpegSpec jpeg;
+    jpeg.width = 61, jpeg.height = 45;
+    test::WriteTestJpeg(dir.File("source.jpg"), jpeg);
+    const std::string goodJpeg = test::ReadFile(dir.File("source.jpg"));
+    test::PngSpec png;
+    png.width = 53, png.height = 37, png.colorType = 2;
+    const std::string rgb = test::EncodePng(png);
+    png.colorType = 3;
+    const std::string palette = test::EncodePng(png);
+    // The zlib stream's checksum is wrong: only inflating the data finds it.
+    std::vector<test::PngChunkData> chunks = test::SplitPngChunks(rgb);
+    for (test::PngChunkData& chunk : chunks) {
+        if (chunk.type == "IDAT") chunk.data.back() ^= 0x5A;
+    }
+    add("photo.jpg", goodJpeg);
+    add("cut.jpg", goodJpeg.substr(0, goodJpeg.size() - 2));  // no end-of-image marker
+    add("rgb.png", rgb);
+    add("checksum.png", test::JoinPngChunks(chunks));
+    add("palette.png", palette);
+    add("again.jpg", goodJpeg);
+    const std::vector<std::string> reasons = {
+        "no page: " + dir.File("cut.jpg") + ": damaged JPEG: the JPEG data are truncated (the image data stop "
+                                            "before the end-of-image marker)",
+        "no page: " + dir.File("checksum.png") + ": damaged PNG image data (incorrect data check)",
+    };
+
+    struct Written {
+        std::string pdf;
+        std::vector<std::string> calls;
+        std::size_t late = 0;
+    };
+    const auto write = [&](unsigned threads, bool holdVerdicts, const std::string& name) {
+        Written written;
+        Recorder recorder;
+        NullTrace trace;
+        const std::string output = dir.File(name);
+        {
+            PdfDocument document(output, true, recorder, trace);
+            std::unique_ptr<PagePreparer> preparer;
+            if (threads > 0) {
+                preparer = std::make_unique<PagePreparer>(threads, document.Options());
+                if (holdVerdicts) preparer->HoldVerdictsUntilAsked();
+                for (std::size_t i = 0; i < inputs.size(); ++i) preparer->Offer(i, inputs[i]);
+                document.preparer = preparer.get();
+            }
+            for (std::size_t i = 0; i < inputs.size(); ++i) document.AddImageFile(inputs[i], i);
+            if (preparer) written.late = preparer->VerdictsAfterAsking();
+            document.preparer = nullptr;
+            preparer.reset();
+            EXPECT_TRUE(document.Finish());
+        }
+        std::string qpdf;
+        EXPECT_TRUE(test::QpdfCheck(output, &qpdf)) << qpdf;
+        EXPECT_EQ(test::PdfPageCount(output), 4);
+        written.pdf = test::MaskCreationDate(test::ReadFile(output));
+        written.calls = recorder.calls;
+        return written;
+    };
+    const Written serial = write(0, false, "serial.pdf");
+    EXPECT_EQ(serial.calls, reasons);
+    // The first page is the JPEG as it is: the copy is the file's bytes.
+    EXPECT_NE(serial.pdf.find("stream\n" + goodJpeg + "\r\nendstream"), std::string::npos);
+
+    struct Case {
+        unsigned threads;
+        bool holdVerdicts;
+        int late;  // checks handed over before their verdict; -1: any number
+    } cases[] = {
+        {1, true, 6}, {2, true, 6}, {4, true, 6},  // every copied file (none fails before its copy)
+        {2, false, -1},                            // the verdicts as they come
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.threads) + (c.holdVerdicts ? " workers, verdicts held" : " workers"));
+        const Written parallel = write(c.threads, c.holdVerdicts, "parallel.pdf");
+        EXPECT_EQ(parallel.calls, reasons);
+        if (c.late >= 0) {
+            EXPECT_EQ(parallel.late, static_cast<std::size_t>(c.late));
+        }
+        EXPECT_TRUE(parallel.pdf == serial.pdf) << "the documents differ (" << serial.pdf.size() << " and "
+                                                << parallel.pdf.size() << " bytes)";
+    }
+}
+
+// The writer's side of a check that ran elsewhere: it trusts a verdict on the file it copies, and
+// checks the data itself when the verdict is on another file (one replaced in between).
+struct VerdictSupplier : PageSupplier {
+    bool Take(std::size_t, const std::string&, int, PreparedPage&) override { return false; }
+    // The verdict is on the first file's data; the others the writer checks itself.
+    CheckAhead TakeCheck(std::size_t listIndex, const std::string&, int) override {
+        if (listIndex != 0) return {};
+        ++asked;
+        std::promise<CopyVerdict> promise;
+        promise.set_value(verdict);
+        return promise.get_future().share();
+    }
+    CopyVerdict verdict;
+    int asked = 0;
+};
+
+FileIdentity IdentityOfFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const FileIdentity identity = FileIdentity::Of(fd);
+    ::close(fd);
+    return identity;
+}
+
+TEST(OnePdfParallel, TheWriterTrustsAVerdictOnlyOnTheFileItCopies) {
+    test::TempDir dir;
+    test::JpegSpec jpeg;
+    test::WriteTestJpeg(dir.File("good.jpg"), jpeg);
+    const std::string goodJpeg = test::ReadFile(dir.File("good.jpg"));
+    test::WriteFile(dir.File("cut.jpg"), goodJpeg.substr(0, goodJpeg.size() - 2));
+    test::PngSpec png;
+    png.colorType = 2;
+    test::WriteFile(dir.File("good.png"), test::EncodePng(png));
+    std::vector<test::PngChunkData> chunks = test::SplitPngChunks(test::EncodePng(png));
+    for (test::PngChunkData& chunk : chunks) {
+        if (chunk.type == "IDAT") chunk.data.back() ^= 0x5A;
+    }
+    test::WriteFile(dir.File("checksum.png"), test::JoinPngChunks(chunks));
+    const std::string cutReason =
+        "damaged JPEG: the JPEG data are truncated (the image data stop before the end-of-image marker)";
+    const std::string checksumReason = "damaged PNG image data (incorrect data check)";
+
+    struct Case {
+        const char* file;
+        bool sameFile;        // the verdict is on the file the writer copies
+        const char* failure;  // the verdict's
+        const char* reason;   // the page's; empty: it gets a page
+    } cases[] = {
+        {"good.jpg", true, "", ""},
+        {"good.jpg", true, "damaged JPEG: found by the worker", "damaged JPEG: found by the worker"},
+        {"cut.jpg", false, "", cutReason.c_str()},
+        {"good.png", true, "", ""},
+        {"good.png", true, "damaged PNG image data (found by the worker)", "damaged PNG image data (found by the worker)"},
+        {"checksum.png", false, "", checksumReason.c_str()},
+        {"good.png", false, "damaged PNG image data (of another file)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.sameFile ? ", verdict on it: \"" : ", verdict on another file: \"") +
+                     c.failure + "\"");
+        const std::string input = dir.File(c.file);
+        const std::string output = dir.File("out.pdf");
+        Recorder recorder;
+        NullTrace trace;
+        VerdictSupplier supplier;
+        supplier.verdict.failure = c.failure;
+        supplier.verdict.file = IdentityOfFile(c.sameFile ? input : dir.File("good.jpg"));
+        if (!c.sameFile) supplier.verdict.file.inode += 1;  // surely not the file copied
+        {
+            PdfDocument document(output, true, recorder, trace);
+            document.preparer = &supplier;
+            document.AddImageFile(input, 0);
+            document.AddImageFile(dir.File("good.jpg"), 1);  // after a page taken back: object 1 again
+            document.preparer = nullptr;
+            EXPECT_TRUE(document.Finish());
+        }
+        EXPECT_EQ(supplier.asked, 1);
+        std::string qpdf;
+        EXPECT_TRUE(test::QpdfCheck(output, &qpdf)) << qpdf;
+        const std::string expected = std::string(c.reason);
+        EXPECT_EQ(test::PdfPageCount(output), expected.empty() ? 2 : 1);
+        EXPECT_EQ(recorder.calls, expected.empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{"no page: " + input + ": " + expected});
     }
 }
 

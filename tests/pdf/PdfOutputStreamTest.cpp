@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
 #include <vector>
 
 #include "pdf/PdfOutputStream.h"
@@ -141,6 +144,80 @@ TEST(PdfOutputStream, AFailedWriteIsRemembered) {
         EXPECT_TRUE(stream.Failed());
     }
     std::fclose(full);
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// Copying part of another file into the stream: file to file, into a pipe (the output of
+// `-o -`) and into an in-memory stream take different ways; each gives the file's bytes at the
+// stream's offset, and a file that ends before the count is refused.
+TEST(PdfOutputStream, CopyFromPutsTheFilesBytesWhereverTheStreamGoes) {
+    test::TempDir dir;
+    std::string source(3 * PdfOutputStream::kInitialCapacity + 17, '\0');
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+    test::WriteFile(dir.File("source.bin"), source);
+    const int fd = ::open(dir.File("source.bin").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    enum class Target { File, Pipe, Memory };
+    struct Case {
+        Target target;
+        std::int64_t offset;
+        std::uint64_t count;
+        bool ok;
+    } cases[] = {
+        {Target::File, 5, source.size() - 5, true},
+        {Target::Pipe, 5, source.size() - 5, true},
+        {Target::Memory, 5, source.size() - 5, true},
+        {Target::File, 100, source.size(), false},   // the file ends first
+        {Target::Memory, 100, source.size(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.target) * 10 + c.ok);
+        NullTrace trace;
+        const std::string out = dir.File("out.bin");
+        std::FILE* file = nullptr;
+        std::FILE* reader = nullptr;
+        std::unique_ptr<PdfOutputStream> stream;
+        if (c.target == Target::Memory) {
+            stream = std::make_unique<PdfOutputStream>(trace, PdfOutputStream::InMemory{});
+        } else {
+            stream = std::make_unique<PdfOutputStream>(trace);
+            if (c.target == Target::File) {
+                file = std::fopen(out.c_str(), "w+b");
+            } else {
+                // A reader that empties the pipe while the copy fills it.
+                reader = ::popen(("cat > " + test::ShellQuote(out)).c_str(), "w");
+                file = reader;
+            }
+            ASSERT_NE(file, nullptr);
+            stream->Attach(file);
+        }
+        stream->Write("head");
+        EXPECT_EQ(stream->CopyFrom(fd, c.offset, c.count), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(stream->Offset(), static_cast<std::int64_t>(4 + c.count));
+        stream->Write("tail");
+        EXPECT_FALSE(stream->Failed());
+        const std::string expected = "head" + source.substr(static_cast<std::size_t>(c.offset), c.count) + "tail";
+        if (c.target == Target::Memory) {
+            const std::vector<std::uint8_t> bytes = stream->TakeBytes();
+            EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == expected);
+            continue;
+        }
+        stream->Flush();
+        stream.reset();
+        if (reader) {
+            EXPECT_EQ(::pclose(reader), 0);
+        } else {
+            std::fclose(file);
+        }
+        EXPECT_TRUE(test::ReadFile(out) == expected);
+    }
+    ::close(fd);
 }
 
 }  // namespace

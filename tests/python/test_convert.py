@@ -331,3 +331,18 @@ def test_a_dash_is_a_file_name_not_standard_output(tmp_path, monkeypatch, capfd)
     quorvel.convert([JPG], "-")
     assert capfd.readouterr().out == ""
     qpdf_check(tmp_path / "-")
+
+
+def test_ctrl_c_without_a_progress_callback(tmp_path):
+    # The calling thread looks for signals while it waits: a Ctrl+C that comes during a long run
+    # stops it there, with a valid PDF of the pages written.
+    target = tmp_path / "out.pdf"
+    timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            quorvel.convert([PNG16] * 400, target, jobs=1)
+    finally:
+        timer.cancel()
+    qpdf_check(target)
+    assert 1 <= page_count(target) < 400

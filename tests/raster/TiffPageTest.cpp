@@ -375,6 +375,20 @@ TEST(TiffPage, EachRouteRendersAsLibtiffDecodesIt) {
             p.blue.push_back(static_cast<std::uint16_t>((c & 0xFF) * 257));
         }
     };
+    // A 16-bit palette page of 65,536 colours; its pixels use `used` of them, or 1365 when 0.
+    auto widePalette = [&map](TiffSpec& p, std::uint32_t used) {
+        p.bits = 16;
+        std::vector<std::uint32_t> colours;
+        for (std::uint32_t i = 0; i < 65536; ++i) colours.push_back((i * 2654435761u) & 0xFFFFFF);
+        map(p, colours);
+        p.data.resize(p.RowBytes() * p.height);
+        for (std::uint32_t y = 0; y < p.height; ++y) {
+            for (std::uint32_t x = 0; x < p.width; ++x) {
+                const auto index = static_cast<std::uint16_t>(used ? (x / 5 + y / 7) % used * 12345 : (x * 39 + y) * 41);
+                std::memcpy(&p.data[y * p.RowBytes() + 2 * x], &index, 2);
+            }
+        }
+    };
     struct Case {
         const char* name;
         std::function<void(TiffSpec&)> make;
@@ -397,6 +411,9 @@ TEST(TiffPage, EachRouteRendersAsLibtiffDecodesIt) {
              for (std::uint32_t i = 0; i < 256; ++i) colours.push_back((i * 2654435761u) & 0xFFFFFF);
              map(p, colours);
          }, false, false},
+        // Palettes of 16 bits are graphics too: lossless, indexed or RGB by the colours in use.
+        {"16-bit palette using 6 colours", [&](TiffSpec& p) { widePalette(p, 6); }, false, false},
+        {"16-bit palette using 1365 colours", [&](TiffSpec& p) { widePalette(p, 0); }, false, false},
         {"8-bit gray", [](TiffSpec& p) { p.photometric = 1; }, false, false},
         {"8-bit MinIsWhite", [](TiffSpec& p) { p.photometric = 0; }, false, false},
         {"16-bit gray", [](TiffSpec& p) { p.bits = 16; }, false, false},
@@ -420,6 +437,20 @@ TEST(TiffPage, EachRouteRendersAsLibtiffDecodesIt) {
         const Converted out = ConvertPage(dir, page, reporter);
         ASSERT_EQ(out.pages, 1u);
         test::RgbImage expected = LibtiffRgba(dir.File("in.tif"));
+        if (page.bits == 16 && page.photometric == 3) {
+            const std::string pdf = test::ReadFile(out.path);
+            EXPECT_EQ(pdf.find("/DCTDecode"), std::string::npos);
+            EXPECT_EQ(pdf.find("/Indexed") != std::string::npos, std::string(c.name).find(" 6 ") != std::string::npos);
+            // libtiff's RGBA reader takes no 16-bit palettes: the colour map applied here.
+            expected = {35, 39, {}};
+            for (std::size_t i = 0; i < page.data.size(); i += 2) {
+                std::uint16_t index = 0;
+                std::memcpy(&index, &page.data[i], 2);
+                for (const auto* map : {&page.red, &page.green, &page.blue}) {
+                    expected.pixels.push_back(static_cast<std::uint8_t>((*map)[index] >> 8));
+                }
+            }
+        }
         ASSERT_EQ(expected.width, 35);
         if (c.bilevel) expected = DarkIsBlack(expected);
         const test::RgbImage rendered = test::RenderPagePixels(out.path);

@@ -158,10 +158,13 @@ void CIconButton::paintEvent(QPaintEvent*) {
     }
 
     if (hasFocus() && (!flat_ || flatFocus_)) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = r.adjusted(3, 3, -3, -3);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        // A solid frame two pixels wide, in the selection colour (the text colour on a primary
+        // button, which is filled with the selection colour): a dotted frame was hard to see.
+        QPen pen(pal.color(primary_ ? QPalette::HighlightedText : QPalette::Highlight));
+        pen.setWidth(2);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(r).adjusted(2, 2, -2, -2));
     }
 }
 

@@ -4,7 +4,7 @@
 // a disabled button draws its icon greyed. A hidden caption still carries the keyboard mnemonic,
 // so Alt+letter presses the button although no text is drawn. A primary button (the window's
 // main command) is filled with the selection colour so it stands out from its neighbours; with
-// flat focus on, the keyboard focus is drawn as a dotted frame.
+// flat focus on, the keyboard focus is drawn as a solid frame in the selection colour.
 //
 // The icon's position uses the placement size given to SetIcon, not the picture's: centred in
 // the button when there is no text (a 32 x 32 icon on a 48-pixel-wide button sits at x = 8), or

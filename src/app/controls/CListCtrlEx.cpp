@@ -71,7 +71,7 @@ CListCtrlEx::CListCtrlEx(QWidget* parent) : QTreeWidget(parent) {
     setColumnWidth(NameColumn, width(QString(24, 'n')) + 16);
     setColumnWidth(SizeColumn, std::max(width("1023.9 MB"), width("Size")));
     setColumnWidth(PagesColumn, width("Pages"));
-    setColumnWidth(ModifiedColumn, width("0000-00-00:00:00:00"));
+    setColumnWidth(ModifiedColumn, width(DateText(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)))));
     top->setSectionResizeMode(QHeaderView::Interactive);
     top->setSectionResizeMode(FolderColumn, QHeaderView::Stretch);
     top->setMinimumSectionSize(metrics.horizontalAdvance("Pages") / 2);
@@ -84,16 +84,18 @@ CListCtrlEx::CListCtrlEx(QWidget* parent) : QTreeWidget(parent) {
     setDropIndicatorShown(true);
 }
 
-QString CListCtrlEx::DateText(const QDateTime& modified) {
+QString CListCtrlEx::DateText(const QDateTime& modified, const QLocale& locale) {
     if (!modified.isValid()) return QString();
-    const QDateTime local = modified.toLocalTime();
-    const QDate d = local.date();
-    const QTime t = local.time();
-    return QString::asprintf("%.4d-%.2d-%.2d:%.2d:%.2d:%.2d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
-                             t.second());
+    return locale.toString(modified.toLocalTime(), QLocale::ShortFormat);
+}
+
+void CListCtrlEx::SetLocked(bool locked) {
+    locked_ = locked;
+    setDragEnabled(!locked);
 }
 
 void CListCtrlEx::AddFile(const QString& path) {
+    if (locked_) return;
     const QFileInfo info(path);
     auto* item = new QTreeWidgetItem;
     item->setText(NameColumn, info.fileName().isEmpty() ? path : info.fileName());
@@ -155,17 +157,20 @@ std::vector<int> CListCtrlEx::SelectedRows() const {
 }
 
 void CListCtrlEx::DeleteSelectedRows() {
+    if (locked_) return;
     for (int row = RowCount() - 1; row >= 0; --row) {
         if (topLevelItem(row)->isSelected()) delete takeTopLevelItem(row);
     }
 }
 
 void CListCtrlEx::DeleteAllRows() {
+    if (locked_) return;
     if (RowCount() > 0) clear();
     ClearSortIndicator();
 }
 
 void CListCtrlEx::MoveRow(int from, int to) {
+    if (locked_) return;
     if (from == to || from < 0 || to < 0 || from >= RowCount() || to >= RowCount()) return;
     QTreeWidgetItem* current = currentItem();
     QTreeWidgetItem* item = topLevelItem(from);
@@ -177,6 +182,7 @@ void CListCtrlEx::MoveRow(int from, int to) {
 }
 
 void CListCtrlEx::SwapRows(int a, int b) {
+    if (locked_) return;
     if (a == b || a < 0 || b < 0 || a >= RowCount() || b >= RowCount()) return;
     if (a > b) std::swap(a, b);
     MoveRow(b, a);
@@ -199,6 +205,7 @@ void CListCtrlEx::MoveRowToFirst(int row) { MoveRowUp(row, row); }
 void CListCtrlEx::MoveRowToLast(int row) { MoveRowDown(row, RowCount() - 1 - row); }
 
 void CListCtrlEx::MoveRowsTo(std::vector<int> rows, int target) {
+    if (locked_) return;
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     rows.erase(std::remove_if(rows.begin(), rows.end(), [&](int row) { return row < 0 || row >= RowCount(); }),
@@ -242,6 +249,7 @@ int CListCtrlEx::CompareRows(const QTreeWidgetItem& a, const QTreeWidgetItem& b,
 }
 
 void CListCtrlEx::SortRows(int column, bool descending) {
+    if (locked_) return;
     sortColumn_ = column;
     sortDescending_ = descending ? 1 : 0;
     if (RowCount() < 2 || column < 0 || column >= kColumnCount) return;
@@ -274,7 +282,7 @@ void CListCtrlEx::ClearSortIndicator() {
 }
 
 void CListCtrlEx::ClickColumn(int column) {
-    if (RowCount() == 0) {
+    if (RowCount() == 0 || locked_) {
         // The header may have moved its indicator on the click already; put it back.
         header()->setSortIndicator(indicatorColumn_, indicatorOrder_);
         return;
@@ -291,7 +299,6 @@ void CListCtrlEx::SetPageCount(const QString& path, int pages) {
         item->setText(PagesColumn, pages > 0 ? QString::number(pages) : QStringLiteral("?"));
         item->setData(PagesColumn, ValueRole, pages);
         item->setTextAlignment(PagesColumn, Qt::AlignRight | Qt::AlignVCenter);
-        if (pages <= 0) item->setToolTip(PagesColumn, "No image could be read from this file");
     }
 }
 
@@ -299,9 +306,32 @@ void CListCtrlEx::MarkRow(int row) {
     for (int i = 0; i < RowCount(); ++i) {
         QTreeWidgetItem* item = topLevelItem(i);
         const bool mark = i == row;
-        if (item->data(NameColumn, MarkRole).toBool() != mark) item->setData(NameColumn, MarkRole, mark);
+        if (item->data(NameColumn, MarkRole).toBool() == mark) continue;
+        // Every cell of the row is tinted and bold: each is told, so each is drawn again.
+        for (int column = 0; column < kColumnCount; ++column) item->setData(column, MarkRole, mark);
     }
     if (QTreeWidgetItem* item = topLevelItem(row)) scrollToItem(item);
+}
+
+void CListCtrlEx::SetNoPageReason(const QString& path, const QString& reason) {
+    for (int row = 0; row < RowCount(); ++row) {
+        QTreeWidgetItem* item = topLevelItem(row);
+        if (item->data(NameColumn, ValueRole).toString() != path) continue;
+        item->setData(NameColumn, NoPageRole, reason);
+        const QFileInfo info(path);
+        item->setIcon(NameColumn, reason.isEmpty() ? iconProvider_.icon(info)
+                                                   : style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        const QString tip = reason.isEmpty() ? path : path + '\n' + reason;
+        for (int column = 0; column < kColumnCount; ++column) {
+            if (column == SizeColumn && reason.isEmpty() && info.isFile()) continue;  // the exact size
+            item->setToolTip(column, tip);
+        }
+    }
+}
+
+QString CListCtrlEx::NoPageReason(int row) const {
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->data(NameColumn, NoPageRole).toString() : QString();
 }
 
 int CListCtrlEx::MarkedRow() const {
@@ -327,13 +357,30 @@ void CListCtrlEx::resizeEvent(QResizeEvent* event) {
 
 void CListCtrlEx::paintEvent(QPaintEvent* event) {
     QTreeWidget::paintEvent(event);
+    QPainter painter(viewport());
+    if (hasFocus()) {
+        // The keyboard focus shows as a frame in the selection colour, plain at any scale.
+        QPen pen(palette().color(QPalette::Highlight));
+        pen.setWidth(2);
+        painter.setPen(pen);
+        painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+    }
     if (RowCount() > 0) return;
     // An empty list says how to fill it.
-    QPainter painter(viewport());
     QColor colour = palette().color(QPalette::PlaceholderText);
     painter.setPen(colour);
     painter.drawText(viewport()->rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
                      "Add images with the buttons below, or drop files and folders here.");
+}
+
+void CListCtrlEx::focusInEvent(QFocusEvent* event) {
+    QTreeWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void CListCtrlEx::focusOutEvent(QFocusEvent* event) {
+    QTreeWidget::focusOutEvent(event);
+    viewport()->update();
 }
 
 void CListCtrlEx::keyPressEvent(QKeyEvent* event) {
@@ -345,6 +392,7 @@ void CListCtrlEx::keyPressEvent(QKeyEvent* event) {
 }
 
 void CListCtrlEx::startDrag(Qt::DropActions) {
+    if (locked_) return;
     // The rows move when they are dropped inside the list (dropEvent); whatever the drag
     // reports at its end, nothing is removed here.
     const QModelIndexList indexes = selectedIndexes();
@@ -362,6 +410,7 @@ int CListCtrlEx::DropRow(const QPoint& position) const {
 }
 
 void CListCtrlEx::dragEnterEvent(QDragEnterEvent* event) {
+    if (locked_) return event->ignore();
     if (event->source() == this) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
@@ -373,6 +422,7 @@ void CListCtrlEx::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CListCtrlEx::dragMoveEvent(QDragMoveEvent* event) {
+    if (locked_) return event->ignore();
     if (event->source() == this) {
         QTreeWidget::dragMoveEvent(event);  // draws the drop indicator
         event->setDropAction(Qt::MoveAction);
@@ -385,6 +435,7 @@ void CListCtrlEx::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void CListCtrlEx::dropEvent(QDropEvent* event) {
+    if (locked_) return event->ignore();
     if (event->source() == this) {
         MoveRowsTo(SelectedRows(), DropRow(event->position().toPoint()));
         event->setDropAction(Qt::MoveAction);

@@ -12,7 +12,11 @@
 // page counts by value, dates by time. Equal rows keep their order. When the order changes by
 // other means (a move, a drag, added rows, Clear) the indicator goes, since it would no longer
 // be true.
+//
+// A locked list (while a run converts it) keeps its rows as they are: adding, removing, moving,
+// sorting, dragging and dropping do nothing; selecting and scrolling still work.
 #include <QFileIconProvider>
+#include <QLocale>
 #include <QTreeWidget>
 #include <vector>
 
@@ -27,11 +31,16 @@ public:
     static constexpr int ValueRole = Qt::UserRole;
     // True on the name column of the row being converted.
     static constexpr int MarkRole = Qt::UserRole + 1;
+    // On the name column: why the file cannot give a page (empty when it can, or is not known).
+    static constexpr int NoPageRole = Qt::UserRole + 2;
 
     explicit CListCtrlEx(QWidget* parent = nullptr);
 
     // Appends one row for `path` (need not exist: size and date are then left empty).
     void AddFile(const QString& path);
+
+    void SetLocked(bool locked);
+    bool IsLocked() const { return locked_; }
 
     int RowCount() const { return topLevelItemCount(); }
     QString PathAt(int row) const;
@@ -68,18 +77,24 @@ public:
 
     // The page count of every row listing `path`; 0 marks a file that cannot be read.
     void SetPageCount(const QString& path, int pages);
-    // Marks the row being converted (-1: none).
+    // Marks the row being converted (-1: none). Every cell of a row that changes is redrawn.
     void MarkRow(int row);
     int MarkedRow() const;
+    // The mark of a file that cannot give a page: a warning icon, and `reason` in every cell's
+    // tooltip under the path (an empty reason takes the mark away).
+    void SetNoPageReason(const QString& path, const QString& reason);
+    QString NoPageReason(int row) const;
 
-    // The date text of a row.
-    static QString DateText(const QDateTime& modified);
+    // The date text of a row: the locale's short date and time.
+    static QString DateText(const QDateTime& modified, const QLocale& locale = QLocale());
 
 signals:
     void fileAdded(const QString& path);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
@@ -98,6 +113,7 @@ private:
     int indicatorColumn_ = -1;
     Qt::SortOrder indicatorOrder_ = Qt::AscendingOrder;
     QFileIconProvider iconProvider_;
+    bool locked_ = false;
 };
 
 }  // namespace quorvel::app

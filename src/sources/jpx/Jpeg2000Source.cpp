@@ -25,6 +25,7 @@
 #include "pdf/PdfPage.h"
 #include "platform/Trace.h"
 #include "sources/jpx/Jp2Boxes.h"
+#include "sources/jpx/JpxArchival.h"
 #include "sources/jpx/JpxCheck.h"
 #include "sources/raster/RasterEncoders.h"
 
@@ -77,6 +78,32 @@ bool PdfPage::AddJpeg2000(const std::string& path) {
                                          1ul << check.reduction));
     }
 
+    // Archival documents copy only code streams that keep their rules for JPEG 2000 data.
+    std::string archivalSpace;
+    std::string wrapper;
+    if (document.PdfA()) {
+        const JpxArchivalCheck archival = CheckJpxForArchive(file, size, codeStream);
+        if (!archival.problem.empty()) {
+            document.GetTrace().Write("JPEG 2000 data not copied into the archival PDF (" + archival.problem +
+                                      "): decoded and coded again without loss\n");
+            if (!WriteJpxRecoded(*this, path, codeStream)) return false;
+            return WritePage(ImageExtent{check.width, check.height, boxes.xDpi, boxes.yDpi});
+        }
+        const int channels = codeStream ? static_cast<int>(check.components) : archival.colourChannels;
+        if (!codeStream && !archival.colourProblem.empty()) {
+            document.GetTrace().Write("JPEG 2000 colour specification set aside in the archival PDF (" +
+                                      archival.colourProblem + "): the image names its colour space\n");
+            archivalSpace = channels == 1 ? "/DeviceGray" : channels == 3 ? "/DeviceRGB" : "";
+        }
+        // CMYK data take an ICC-based space (DeviceCMYK needs a CMYK output intent).
+        if ((codeStream || !archival.colourProblem.empty()) && channels == 4) {
+            archivalSpace = Format("[/ICCBased %ld 0 R]", static_cast<long>(document.DefaultCmykProfile()));
+        }
+        if (!archivalSpace.empty()) space = archivalSpace.c_str();
+        // A bare code stream goes into the file format, the code stream itself unchanged.
+        if (codeStream) wrapper = Jp2Wrapper(archival, check.width, check.height, size);
+    }
+
     PdfOutputStream& out = document.Stream();
     const std::uint32_t image = BeginImageObject();
     imageObjectNumber = image;
@@ -87,7 +114,9 @@ bool PdfPage::AddJpeg2000(const std::string& path) {
     const bool mask = !codeStream && !check.opacity.empty();
     const std::int32_t m = mask ? document.NextObjectNumber() : 0;
     if (mask) out.Write(Format("/SMask %ld 0 R\n", static_cast<long>(m)));
-    out.Write(Format("/Length %llu\n/Filter /JPXDecode\n>>\nstream\n", static_cast<unsigned long long>(size)));
+    out.Write(Format("/Length %llu\n/Filter /JPXDecode\n>>\nstream\n",
+                     static_cast<unsigned long long>(size + wrapper.size())));
+    out.Write(wrapper);
     if (std::fseek(file, 0, SEEK_SET) != 0) return Fail(std::string("cannot be read: ") + std::strerror(errno));
     std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
     std::uint64_t copied = 0;

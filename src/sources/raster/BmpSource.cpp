@@ -39,7 +39,9 @@ void WriteGroup4Image(PdfPage& page, std::uint32_t width, std::uint32_t height, 
     PdfOutputStream& out = document.Stream();
     const std::uint32_t number = page.BeginImageObject();
     const std::int32_t length = document.NextObjectNumber();
-    out.Write(Format("%ld 0 obj<</Subtype /Image /Name /I%ld /Length %ld 0 R /Filter /CCITTFaxDecode ",
+    // Archival documents end the obj line before the dictionary.
+    out.Write(Format(document.PdfA() ? "%ld 0 obj\n<</Subtype /Image /Name /I%ld /Length %ld 0 R /Filter /CCITTFaxDecode "
+                                     : "%ld 0 obj<</Subtype /Image /Name /I%ld /Length %ld 0 R /Filter /CCITTFaxDecode ",
                      static_cast<long>(number), static_cast<long>(document.ImageCount()), static_cast<long>(length)));
     out.Write(Format("/BitsPerComponent %ld/Width %ld /Height %ld", 1L, static_cast<long>(width),
                      static_cast<long>(height)));

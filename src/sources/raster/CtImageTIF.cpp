@@ -116,7 +116,12 @@ void CtImageTIF::OnLibraryMessage(bool error, const char* module, const char* te
     std::string line = error ? "libtiff error: " : "libtiff warning: ";
     if (module && *module) line += std::string(module) + ": ";
     line = PrintableText(line + text);
-    if (error) lastLibraryError_ = PlainLibtiffError(PrintableText(text));
+    if (error) {
+        // libtiff's own words carry its name, so front ends can tell them from our sentences.
+        const std::string printable = PrintableText(text);
+        const std::string plain = PlainLibtiffError(printable);
+        lastLibraryError_ = plain == printable ? "libtiff: " + plain : plain;
+    }
     line += "\n";
     trace_.Write(line);
 }
@@ -198,6 +203,7 @@ bool CtImageTIF::DecodePage(int page) {
     lastError_.clear();
     lastLibraryError_.clear();
     alphaMask.Release();
+    widePalette = false;
     if (!handle) return Fail("Error encountered while opening TIFF file");
     if (page < 0 || static_cast<std::uint32_t>(page) >= pageCount) return Fail("Error: page not present in TIFF file");
     if (!SelectPage(page)) return Fail("the page's directory cannot be read");
@@ -294,6 +300,9 @@ bool CtImageTIF::DecodePage(int page) {
     switch (route) {
         case Route::Library: ok = DecodeRgba(l.width, l.height); break;
         case Route::Colour:
+            widePalette = l.photometric == PHOTOMETRIC_PALETTE;
+            ok = DecodeSamples(l, route);
+            break;
         case Route::Lab: ok = DecodeSamples(l, route); break;
         case Route::Indexed: ok = DecodeSamples(l, route); break;
     }

@@ -38,6 +38,9 @@ public:
     std::uint32_t pageCount = 0;    // image file directories in the file
     std::uint16_t orientation = 1;  // the page's Orientation tag, 1 to 8
     std::string fileName;           // the path given to Open
+    // The page is a palette page of more than 8 bits, decoded to 24-bit colour through its
+    // colour map: a graphic, to be kept lossless.
+    bool widePalette = false;
     // The page's alpha, when it has an alpha sample: an 8-bit raster of the page's size (0
     // transparent, 255 opaque; its palette unused), turned with the page. Otherwise empty.
     CtImage alphaMask;

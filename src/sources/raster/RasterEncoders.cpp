@@ -14,7 +14,9 @@ namespace quorvel {
 
 void WriteLengthObject(PdfDocument& document, std::int32_t number, std::uint64_t length) {
     document.RecordOffset(number);
-    document.Stream().Write(Format("%ld 0 obj %ld endobj\r", static_cast<long>(number), static_cast<long>(length)));
+    // Archival documents put the number on a line of its own, between obj and endobj lines.
+    document.Stream().Write(Format(document.PdfA() ? "%ld 0 obj\n%ld\nendobj\n" : "%ld 0 obj %ld endobj\r",
+                                   static_cast<long>(number), static_cast<long>(length)));
 }
 
 std::int32_t BeginGroup4Mask(PdfPage& page, std::uint32_t width, std::uint32_t height, bool blackIs1) {
@@ -22,7 +24,8 @@ std::int32_t BeginGroup4Mask(PdfPage& page, std::uint32_t width, std::uint32_t h
     PdfOutputStream& out = document.Stream();
     const std::uint32_t number = page.BeginImageObject();
     const std::int32_t length = document.NextObjectNumber();
-    out.Write(Format("%ld 0 obj<</Subtype /Image /Name /I%ld /Length %ld 0 R /Filter /CCITTFaxDecode ",
+    out.Write(Format(document.PdfA() ? "%ld 0 obj\n<</Subtype /Image /Name /I%ld /Length %ld 0 R /Filter /CCITTFaxDecode "
+                                     : "%ld 0 obj<</Subtype /Image /Name /I%ld /Length %ld 0 R /Filter /CCITTFaxDecode ",
                      static_cast<long>(number), static_cast<long>(document.ImageCount()), static_cast<long>(length)));
     out.Write(Format("/BitsPerComponent %ld/Width %ld /Height %ld", 1L, static_cast<long>(width),
                      static_cast<long>(height)));
@@ -102,8 +105,7 @@ void WriteAlphaMask(PdfDocument& document, std::int32_t m, std::uint32_t width, 
     out.Write(text);
     out.Write(alpha.data(), alpha.size());
     out.Write("\nendstream\nendobj\n");
-    document.RecordOffset(n);
-    out.Write(Format("%ld 0 obj %ld endobj\r", static_cast<long>(n), static_cast<long>(alpha.size())));
+    WriteLengthObject(document, n, alpha.size());
 }
 
 bool WriteAlphaMask(PdfDocument& document, std::int32_t m, std::uint32_t width, std::uint32_t height,

@@ -64,6 +64,17 @@ bool WriteFlateRgbImage(PdfPage& page, std::uint32_t width, std::uint32_t height
     return EndImage(page, length, static_cast<std::uint64_t>(out.Offset() - start), mask, width, height, alphaRows);
 }
 
+void WriteFlateRgbImage(PdfPage& page, std::uint32_t width, std::uint32_t height, const CodedBytes& rgb,
+                        const CodedBytes* alpha) {
+    PdfDocument& document = page.document;
+    std::int32_t mask = 0;
+    const std::int32_t length = WriteImageHead(page, width, height, "FlateDecode", alpha != nullptr, mask);
+    document.Stream().Write(rgb.data(), rgb.size());
+    document.Stream().Write("\nendstream\nendobj\n");
+    WriteLengthObject(document, length, rgb.size());
+    if (alpha) WriteAlphaMask(document, mask, width, height, *alpha);
+}
+
 bool WriteJpeg90Image(PdfPage& page, std::uint32_t width, std::uint32_t height, const RowSource& rgbRows,
                       const RowSource& alphaRows) {
     // Encoded before anything is written, as every JPEG the converter makes.

@@ -18,6 +18,11 @@ namespace quorvel {
 bool WriteFlateRgbImage(PdfPage& page, std::uint32_t width, std::uint32_t height, const RowSource& rgbRows,
                         const RowSource& alphaRows = nullptr);
 
+// The same image from red, green, blue rows already coded (DeflateRows), and alpha rows (width
+// bytes each) coded the same way when `alpha` is given.
+void WriteFlateRgbImage(PdfPage& page, std::uint32_t width, std::uint32_t height, const CodedBytes& rgb,
+                        const CodedBytes* alpha);
+
 bool WriteJpeg90Image(PdfPage& page, std::uint32_t width, std::uint32_t height, const RowSource& rgbRows,
                       const RowSource& alphaRows = nullptr);
 

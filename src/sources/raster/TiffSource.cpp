@@ -6,6 +6,7 @@
 // quality-80 JPEGs; a page with alpha gets a Flate soft mask beside its image. The page size
 // follows the resolution. A page that cannot be decoded is skipped with its reason; the file's
 // other pages still convert.
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "sources/jbig2/Jbig2Route.h"
 #include "sources/raster/CtImageTIF.h"
 #include "sources/raster/RasterEncoders.h"
+#include "sources/raster/RgbImageWriters.h"
+#include "sources/raster/TiffArchivalCmyk.h"
 #include "sources/raster/TiffPassThrough.h"
 #include "sources/raster/TiffSource.h"
 
@@ -31,8 +34,86 @@ bool DarkIsBitZero(const CtImageTIF& image) {
     return image.palette && image.paletteBytes >= 8 ? DarkEntryFirst(image.palette.get()) : image.blackIsOne;
 }
 
+// A palette page of more than 8 bits, decoded to 24-bit colour: a graphic, kept lossless. Flate
+// indexed when it uses at most 256 colours (whatever its colour map holds), else Flate RGB.
+PreparedPage WidePalettePage(const CtImageTIF& image, const PageOptions& options, const ImageExtent& extent,
+                             bool hasAlpha, CodedBytes alpha) {
+    Trace& trace = *options.trace;
+    const std::uint32_t width = image.Width();
+    const std::uint32_t height = image.Height();
+    // The colours in use, as blue, green, red keys, sorted; more than 256 ends the count.
+    std::vector<std::uint32_t> colours;
+    colours.reserve(257);
+    bool many = false;
+    for (std::uint32_t y = 0; y < height && !many; ++y) {
+        const std::uint8_t* row = image.TopRow(y);
+        std::uint32_t last = 0xFFFFFFFFu;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint8_t* p = row + 3 * std::size_t{x};
+            const std::uint32_t key = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
+            if (key == last) continue;
+            last = key;
+            const auto at = std::lower_bound(colours.begin(), colours.end(), key);
+            if (at != colours.end() && *at == key) continue;
+            if (colours.size() == 256) {
+                many = true;
+                break;
+            }
+            colours.insert(at, key);
+        }
+    }
+    if (many) {
+        std::vector<std::uint8_t> rgb(std::size_t{width} * 3);
+        CodedBytes samples;
+        const bool ok = DeflateRows(trace, rgb.size(), height,
+                                    [&image, &rgb, width](std::uint32_t y) {
+                                        const std::uint8_t* bgr = image.TopRow(y);
+                                        for (std::size_t i = 0; i < std::size_t{width} * 3; i += 3) {
+                                            rgb[i] = bgr[i + 2], rgb[i + 1] = bgr[i + 1], rgb[i + 2] = bgr[i];
+                                        }
+                                        return rgb.data();
+                                    },
+                                    samples);
+        if (!ok) return PreparedPage::Failed("a row of the image could not be read");
+        return PreparedPage::Ready([samples = std::move(samples), alpha = std::move(alpha), extent, hasAlpha](PdfPage& page) {
+            WriteFlateRgbImage(page, extent.widthPixels, extent.heightPixels, samples, hasAlpha ? &alpha : nullptr);
+            return page.WritePage(extent);
+        });
+    }
+    std::vector<std::uint8_t> palette(colours.size() * 4, 0);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        palette[4 * i] = static_cast<std::uint8_t>(colours[i]);
+        palette[4 * i + 1] = static_cast<std::uint8_t>(colours[i] >> 8);
+        palette[4 * i + 2] = static_cast<std::uint8_t>(colours[i] >> 16);
+    }
+    std::vector<std::uint8_t> indices(width);
+    CodedBytes samples;
+    const bool ok = DeflateRows(trace, width, height,
+                                [&image, &indices, &colours, width](std::uint32_t y) {
+                                    const std::uint8_t* row = image.TopRow(y);
+                                    for (std::uint32_t x = 0; x < width; ++x) {
+                                        const std::uint8_t* p = row + 3 * std::size_t{x};
+                                        const std::uint32_t key = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                                                  std::uint32_t{p[2]} << 16;
+                                        indices[x] = static_cast<std::uint8_t>(
+                                            std::lower_bound(colours.begin(), colours.end(), key) - colours.begin());
+                                    }
+                                    return indices.data();
+                                },
+                                samples);
+    if (!ok) return PreparedPage::Failed("a row of the image could not be read");
+    return PreparedPage::Ready([samples = std::move(samples), alpha = std::move(alpha), palette = std::move(palette),
+                                extent, hasAlpha](PdfPage& page) {
+        return WriteIndexedImage(page, palette.data(), palette.size() / 4, extent.widthPixels, extent.heightPixels, 8,
+                                 samples, hasAlpha ? &alpha : nullptr) &&
+               page.WritePage(extent);
+    });
+}
+
 // A page that is not copied: decoded, then coded by its depth.
 PreparedPage DecodeTiffPage(CtImageTIF& image, int pageIndex, const PageOptions& options) {
+    // Archival documents keep plain CMYK pages in CMYK, with the file's colour profile.
+    if (options.pdfa && TiffArchivalCmyk::Applies(image, pageIndex)) return TiffArchivalCmyk::Prepare(image, pageIndex, options);
     if (!image.DecodePage(pageIndex)) return PreparedPage::Failed(image.LastError());
 
     Trace& trace = *options.trace;
@@ -94,6 +175,7 @@ PreparedPage DecodeTiffPage(CtImageTIF& image, int pageIndex, const PageOptions&
             });
         }
         case 24: {
+            if (image.widePalette) return WidePalettePage(image, options, extent, hasAlpha, std::move(alpha));
             CodedBytes jpeg;
             std::string error;
             if (!EncodeJpegQuality80(width, height, topDown, jpeg, error)) return PreparedPage::Failed(error);

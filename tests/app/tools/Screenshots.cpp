@@ -1,8 +1,15 @@
 // Takes the screenshots of the window that scripts/screenshots.sh collects: the empty window,
-// a list with long paths and a large file, a run over a multi-page TIFF, the end-of-run summary
-// with a file that gave no page, and the list's context menu. Each is the window as Qt draws it
+// a list with long paths, a large file and files that cannot give a page (marked), the list's
+// context menu, the margin's limit, a run over a multi-page TIFF (list and options greyed), the
+// end-of-run summary with a file that gave no page (details open), the question about existing
+// PDFs of one-PDF-per-image mode, and the Help page. Each is the window as Qt draws it
 // (popups painted over it where they open), saved as PNG in the folder given.
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -17,6 +24,8 @@
 #include "AppTestSupport.h"
 #include "app/CQuorvelDlg.h"
 #include "app/FileListCommands.h"
+#include "app/HelpDlg.h"
+#include "app/Prompts.h"
 #include "app/PreviewPane.h"
 #include "app/RunPanel.h"
 #include "app/RunReportDlg.h"
@@ -64,6 +73,12 @@ void MakeFiles(const QString& root, QStringList& listed, QString& tiff) {
     large.resize(860386208);
     large.close();
     listed << large.fileName();
+    // A file that is no image at all.
+    QFile notes(root + "/notes for the scans.txt");
+    notes.open(QIODevice::WriteOnly);
+    notes.write("not an image");
+    notes.close();
+    listed << notes.fileName();
     // A file the converter cannot read gives no page.
     QFile broken(deep + "/camera raw, 12 bit.jpg");
     broken.open(QIODevice::WriteOnly);
@@ -124,9 +139,29 @@ int main(int argc, char** argv) {
     app::CListCtrlEx& list = *dialog.FileList();
     dialog.AddPaths(files);
     list.setCurrentItem(list.topLevelItem(list.RowCount() - 1));
+    list.setFocus();
     test::WaitUntil([&] { return !dialog.Preview()->Picture().isNull(); }, 20000);
     QTest::qWait(300);
     Save(dialog.grab(), "list");
+
+    // A file that cannot give a page, selected: its mark, and the preview's reason.
+    list.setCurrentItem(list.topLevelItem(list.RowCount() - 2));
+    test::WaitUntil([&] { return dialog.Preview()->PictureText().startsWith("No page"); }, 20000);
+    QTest::qWait(200);
+    Save(dialog.grab(), "list-no-page");
+
+    // A margin above the limit, typed in full.
+    auto* margin = dialog.findChild<QDoubleSpinBox*>("pageMarginSpin");
+    dialog.findChild<QComboBox*>("pageSizeCombo")->setCurrentText("A4");
+    margin->setFocus();
+    margin->selectAll();
+    QTest::keyClicks(margin, "150");
+    QTest::keyClick(margin, Qt::Key_Tab);
+    QTest::qWait(100);
+    Save(dialog.grab(), "margin-limit");
+    margin->setValue(0);
+    dialog.findChild<QComboBox*>("pageSizeCombo")->setCurrentIndex(0);
+    if (auto* limit = dialog.findChild<QLabel*>("marginLimitLabel")) limit->hide();
 
     list.clearSelection();
     list.SelectRow(2, true);
@@ -159,6 +194,23 @@ int main(int argc, char** argv) {
     QTest::qWait(200);
     if (!ranShot) std::fprintf(stderr, "no picture of the run was taken\n");
     if (prompts.reports.empty()) std::fprintf(stderr, "no summary was shown\n");
+
+    // The question of one PDF per image when some PDFs exist.
+    QStringList existing;
+    for (const QString& file : files.mid(0, 11)) {
+        existing << work.path() + "/" + QFileInfo(file).completeBaseName() + ".pdf";
+    }
+    const auto question = app::QtPrompts::MakeReplaceBox(&dialog, existing, static_cast<int>(files.size()));
+    question->show();
+    QTest::qWait(300);
+    Save(question->grab(), "replace-question");
+    question->close();
+
+    app::HelpDlg help(&dialog);
+    help.show();
+    QTest::qWait(300);
+    Save(help.grab(), "help");
+    help.close();
     work.removeRecursively();
     return 0;
 }
