@@ -217,10 +217,10 @@ public:
     void CountPages() {
         total_ = 0;
         for (std::size_t i = 0; i < paths_.size(); ++i) {
-            const std::string extension = ImageExtensionOf(paths_[i]);
+            const ImageFileFormat format = ImageFormatOf(paths_[i]);
             std::uint32_t pages = 0;
-            if (extension == ".tif" || extension == ".tiff") pages = TiffPageCount(paths_[i]);
-            else if (extension == ".gif" || extension == ".webp") pages = FramePageCount(paths_[i]);
+            if (format == ImageFileFormat::Tiff) pages = TiffPageCount(paths_[i]);
+            else if (format == ImageFileFormat::Gif || format == ImageFileFormat::Webp) pages = FramePageCount(paths_[i]);
             expected_[i] = std::max<std::size_t>(pages, 1);
             total_ += expected_[i];
         }

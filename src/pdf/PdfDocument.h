@@ -91,7 +91,7 @@ public:
     // prepared right before it is written. The document is the same either way.
     PageSupplier* preparer = nullptr;
 
-    // Adds every page of one input file; the route is chosen by the file name's extension.
+    // Adds every page of one input file; the route is chosen by the file's format (ImageFormatOf).
     // True when the file gave at least one page, or (multi-page files) when it could be opened.
     // `listIndex` is the file's place in the run's list, under which the preparer has it.
     bool AddImageFile(const std::string& path, std::size_t listIndex = 0);
