@@ -16,6 +16,7 @@ namespace {
 
 using test::TempDir;
 
+// Named with the first extension of the format the converter reads the bytes as.
 TEST(MemoryInputsTest, KnowsFormatsByTheirFirstBytes) {
     const struct {
         std::string bytes;
@@ -29,13 +30,13 @@ TEST(MemoryInputsTest, KnowsFormatsByTheirFirstBytes) {
         {"BM\x36\0", ".bmp"},
         {"GIF89a", ".gif"},
         {std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), ".webp"},
-        {"P4\n", ".pnm"},
-        {"P6 ", ".pnm"},
+        {"P4\n", ".pbm"},
+        {"P6 ", ".pbm"},
         {std::string("\0\0\0\x0CjP  \r\n\x87\n", 12), ".jp2"},
-        {"\xFF\x4F\xFF\x51", ".j2k"},
+        {"\xFF\x4F\xFF\x51", ".jp2"},
         {std::string("\0\0\0\x1C" "ftypheic", 12), ".heic"},
         {std::string("\0\0\0\x1C" "ftypmif1", 12), ".heic"},
-        {std::string("\0\0\0\x1C" "ftypavif", 12), ".avif"},
+        {std::string("\0\0\0\x1C" "ftypavif", 12), ".heic"},
         {std::string("\0\0\0\x1C" "ftypisom", 12), ""},  // an MP4 video
         {"P7 ", ""},
         {"GIF8", ""},  // cut short
