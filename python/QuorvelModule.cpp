@@ -206,6 +206,7 @@ PYBIND11_MODULE(_quorvel, m) {
         .def_readwrite("bilevel", &quorvel::Options::bilevel)
         .def_readwrite("verify", &quorvel::Options::verify)
         .def_readwrite("auto_orient", &quorvel::Options::autoOrient)
+        .def_readwrite("pdfa", &quorvel::Options::pdfa)
         .def_readwrite("page_width", &quorvel::Options::pageWidth)
         .def_readwrite("page_height", &quorvel::Options::pageHeight)
         .def_readwrite("orientation", &quorvel::Options::orientation)

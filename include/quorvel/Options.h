@@ -55,6 +55,9 @@ struct QUORVEL_API Options {
     // Show each picture upright as its file says (EXIF in JPEG, eXIf in PNG, HEIF transforms);
     // false: the stored pixels as they are.
     bool autoOrient = true;
+    // Archival PDF/A-2 documents (level B; U with a text layer): XMP metadata, an sRGB output
+    // intent, a file identifier.
+    bool pdfa = false;
 
     // Page size in points; both 0: each page is the image's own size (margins then go around it).
     double pageWidth = 0;

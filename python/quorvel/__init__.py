@@ -98,6 +98,9 @@ class PdfBytes(bytes):
 
 
 # --- Options: one row each; convert, convert_each and convert_file take them as keywords. ---
+# A new option of the core is a member of quorvel::Options (include/quorvel/Options.h), a line in
+# src/api/CoreOptions.cpp, a def_readwrite in python/QuorvelModule.cpp, a row here and its
+# keyword in __init__.pyi (tests/python checks the stubs against these signatures).
 
 def _type_error(name: str, expected: str, value: Any) -> TypeError:
     return TypeError(f"{name} must be {expected}, not {type(value).__name__}")
@@ -250,6 +253,9 @@ _OPTIONS: Tuple[_Option, ...] = (
     _Option("verify", False, "bool",
             "Decode every JPEG in full before copying it, and refuse one whose data are corrupt.",
             _flag("verify")),
+    _Option("pdfa", False, "bool",
+            "Archival PDF/A-2 (level B): XMP metadata equal to the document information, an sRGB "
+            "output intent; pages copied byte for byte stay copied.", _flag("pdfa")),
     _Option("jobs", None, "Optional[int]",
             "Processors to use (None: all). The PDF is the same for every value.", _jobs),
 )

@@ -52,6 +52,7 @@ def convert(
     force_dpi: bool = False,
     auto_orient: bool = True,
     verify: bool = False,
+    pdfa: bool = False,
     jobs: Optional[int] = None,
 ) -> Union[PdfBytes, Report]: ...
 
@@ -73,6 +74,7 @@ def convert_each(
     force_dpi: bool = False,
     auto_orient: bool = True,
     verify: bool = False,
+    pdfa: bool = False,
     jobs: Optional[int] = None,
 ) -> Report: ...
 
@@ -94,5 +96,6 @@ def convert_file(
     force_dpi: bool = False,
     auto_orient: bool = True,
     verify: bool = False,
+    pdfa: bool = False,
     jobs: Optional[int] = None,
 ) -> Report: ...

@@ -24,6 +24,7 @@ class Options:
     bilevel: Bilevel
     verify: bool
     auto_orient: bool
+    pdfa: bool
     page_width: float
     page_height: float
     orientation: Orientation

@@ -32,6 +32,7 @@ ConversionOptions ToConversionOptions(const Options& options) {
     core.useJbig2 = options.bilevel == Options::Bilevel::Jbig2;
     core.verifyJpeg = options.verify;
     core.ignoreOrientation = !options.autoOrient;
+    core.pdfa = options.pdfa;
     core.pageLayout = ToPageLayout(options);
     return core;
 }

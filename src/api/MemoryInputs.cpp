@@ -1,18 +1,18 @@
 #include "api/MemoryInputs.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "pdf/ImageFileTypes.h"
+
 namespace quorvel {
 
 namespace {
-
-bool Begins(const unsigned char* data, std::size_t size, std::size_t at, const char* magic, std::size_t length) {
-    return size >= at + length && std::memcmp(data + at, magic, length) == 0;
-}
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
     while (size > 0) {
@@ -30,30 +30,10 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
 }  // namespace
 
 std::string MemoryInputs::ExtensionOf(const void* bytes, std::size_t size) {
-    const auto* data = static_cast<const unsigned char*>(bytes);
-    if (Begins(data, size, 0, "\xFF\xD8\xFF", 3)) return ".jpg";
-    if (Begins(data, size, 0, "\x89PNG\r\n\x1A\n", 8)) return ".png";
-    if (Begins(data, size, 0, "II*\0", 4) || Begins(data, size, 0, "MM\0*", 4) || Begins(data, size, 0, "II+\0", 4) ||
-        Begins(data, size, 0, "MM\0+", 4)) {
-        return ".tif";
-    }
-    if (Begins(data, size, 0, "BM", 2)) return ".bmp";
-    if (Begins(data, size, 0, "GIF87a", 6) || Begins(data, size, 0, "GIF89a", 6)) return ".gif";
-    if (Begins(data, size, 0, "RIFF", 4) && Begins(data, size, 8, "WEBP", 4)) return ".webp";
-    if (size >= 3 && data[0] == 'P' && data[1] >= '1' && data[1] <= '6' &&
-        (data[2] == ' ' || data[2] == '\t' || data[2] == '\n' || data[2] == '\r' || data[2] == '#')) {
-        return ".pnm";
-    }
-    if (Begins(data, size, 0, "\0\0\0\x0CjP  \r\n\x87\n", 12)) return ".jp2";
-    if (Begins(data, size, 0, "\xFF\x4F\xFF\x51", 4)) return ".j2k";
-    // ISO base media files: HEIF and AVIF say so in their brands.
-    if (Begins(data, size, 4, "ftyp", 4)) {
-        for (const char* brand : {"avif", "avis"}) {
-            if (Begins(data, size, 8, brand, 4)) return ".avif";
-        }
-        for (const char* brand : {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"}) {
-            if (Begins(data, size, 8, brand, 4)) return ".heic";
-        }
+    const ImageFileFormat format =
+        ImageFormatOfContent(static_cast<const unsigned char*>(bytes), std::min(size, kImageSignatureBytes));
+    for (const ImageFormat& known : ImageFormats()) {
+        if (known.format == format && format != ImageFileFormat::Unknown) return known.extensions.front();
     }
     return {};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Images held in memory, made into files the sources can read: each is written into a private
 // folder (mode 0700, under $TMPDIR or /tmp) as "image-N" plus the extension of the format its
-// first bytes show, and the folder goes with the object. Paths stay as they are.
+// first bytes show (as the converter judges files: ImageFormatOfContent), and the folder goes
+// with the object. Paths stay as they are.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -23,8 +24,8 @@ public:
 
     // "image-N.ext" for input i (N = i + 1), the name an input in memory is known by.
     static std::string NameFor(std::size_t index, const void* data, std::size_t size);
-    // The extension (".jpg", ".png", ...) of the format the bytes begin with; empty when none of
-    // the formats the converter reads begins so.
+    // The first extension (".jpg", ".png", ...) of the format the bytes begin with; empty when
+    // none of the formats the converter reads begins so.
     static std::string ExtensionOf(const void* data, std::size_t size);
 
     // The folder the staged files are in (empty before Stage).

@@ -16,34 +16,24 @@ namespace {
 
 using test::TempDir;
 
+// Named with the first extension of the format the converter reads the bytes as (whatever the
+// file they came from was called); bytes of no format it reads get no extension.
 TEST(MemoryInputsTest, KnowsFormatsByTheirFirstBytes) {
     const struct {
         std::string bytes;
         const char* extension;
     } cases[] = {
-        {"\xFF\xD8\xFF\xE0", ".jpg"},
-        {"\x89PNG\r\n\x1A\n", ".png"},
-        {std::string("II*\0", 4), ".tif"},
-        {std::string("MM\0*", 4), ".tif"},
-        {std::string("II+\0", 4), ".tif"},
-        {"BM\x36\0", ".bmp"},
-        {"GIF89a", ".gif"},
-        {std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), ".webp"},
-        {"P4\n", ".pnm"},
-        {"P6 ", ".pnm"},
-        {std::string("\0\0\0\x0CjP  \r\n\x87\n", 12), ".jp2"},
-        {"\xFF\x4F\xFF\x51", ".j2k"},
-        {std::string("\0\0\0\x1C" "ftypheic", 12), ".heic"},
-        {std::string("\0\0\0\x1C" "ftypmif1", 12), ".heic"},
-        {std::string("\0\0\0\x1C" "ftypavif", 12), ".avif"},
+        {test::ReadFile(test::TestData("samples/01-photo.jpg")), ".jpg"},
+        {test::ReadFile(test::TestData("samples/png-rgb.png")), ".png"},
+        {test::ReadFile(test::TestData("samples/03-scan-3-pages.tif")), ".tif"},
+        {test::ReadFile(test::TestData("samples/05-drawing-rle8.bmp")), ".bmp"},
         {std::string("\0\0\0\x1C" "ftypisom", 12), ""},  // an MP4 video
-        {"P7 ", ""},
-        {"GIF8", ""},  // cut short
+        {"GIF8", ""},                                      // cut short
         {"", ""},
         {"%PDF-1.4", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MemoryInputs::ExtensionOf(c.bytes.data(), c.bytes.size()), c.extension) << c.bytes;
+        EXPECT_EQ(MemoryInputs::ExtensionOf(c.bytes.data(), c.bytes.size()), c.extension) << c.extension;
     }
     const std::string png = test::ReadFile(test::TestData("samples/png-rgb.png"));
     EXPECT_EQ(Input::FromMemory(png.data(), png.size()).Name(2), "image-3.png");

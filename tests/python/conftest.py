@@ -23,8 +23,10 @@ def page_count(pdf: pathlib.Path) -> int:
 
 
 def without_date(pdf: bytes) -> bytes:
-    """The PDF with its creation date blanked (same length, so offsets still match)."""
-    return re.sub(rb"/CreationDate \(D:[^)]*\)", lambda m: b"#" * len(m.group(0)), pdf)
+    """The PDF with what depends on the time it was made blanked (the creation and modification
+    dates, the same in XMP, the file identifier made from them), at the same length."""
+    pattern = rb"/(?:Creation|Mod)Date \(D:[^)]*\)|<xmp:\w+Date>[^<]*<|/ID \[<[0-9A-Fa-f]*><[0-9A-Fa-f]*>\]"
+    return re.sub(pattern, lambda m: b"#" * len(m.group(0)), pdf)
 
 
 @pytest.fixture(scope="session")

@@ -41,6 +41,7 @@ SAME_AS_CLI = [
     ("stored orientation, verified", [EXIF_PNG, JPG], dict(auto_orient=False, verify=True),
      ["--ignore-orientation", "--verify"]),
     ("one job", [JPG, TIF3, BMP], dict(jobs=1), ["-j", "1"]),
+    ("archival", [JPG, PNG, TIF3], dict(pdfa=True, title="Akten"), ["--pdfa", "--title", "Akten"]),
 ]
 
 
@@ -121,6 +122,7 @@ BAD_ARGUMENTS = [
     (dict(title=5), TypeError, "title must be a str or None, not int"),
     (dict(verify="yes"), TypeError, "verify must be True or False, not str"),
     (dict(auto_orient=1), TypeError, "auto_orient must be True or False"),
+    (dict(pdfa="B"), TypeError, "pdfa must be True or False, not str"),
     (dict(jobs=2.0), TypeError, "jobs must be an int or None, not float"),
     (dict(dpi="300"), TypeError, "dpi must be a number or None"),
     (dict(page_size=210), TypeError, "page_size must be a str"),
