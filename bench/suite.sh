@@ -489,13 +489,15 @@ if wanted pdfa; then
     files=("$folder"/*)
     cat "${files[@]}" >/dev/null
     normal_walls=() pdfa_walls=()
-    for ((i = 0; i < runs; i++)); do
+    all_runs=$runs; runs=1  # one measured run at a time, the modes taking turns
+    for ((i = 0; i < all_runs; i++)); do
       for mode in normal pdfa; do
         flag=""; [[ $mode == pdfa ]] && flag="--pdfa"
         measure "$mode" "$out/pdfa-$mode.pdf" "$cli" -q -f $flag -o "$out/pdfa-$mode.pdf" "${files[@]}"
-        [[ $mode == normal ]] && normal_walls+=("$m_wall") || pdfa_walls+=("$m_wall")
+        if [[ $mode == normal ]]; then normal_walls+=("$m_wall"); else pdfa_walls+=("$m_wall"); fi
       done
     done
+    runs=$all_runs
     wn=$(printf '%s\n' "${normal_walls[@]}" | median)
     wp=$(printf '%s\n' "${pdfa_walls[@]}" | median)
     extra=$(( $(stat -c %s "$out/pdfa-pdfa.pdf") - $(stat -c %s "$out/pdfa-normal.pdf") ))

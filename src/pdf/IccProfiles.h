@@ -4,8 +4,9 @@
 //  * sRGB (icc-profiles-free: /usr/share/color/icc/sRGB.icc), the output intent of every archival
 //    document, which gives DeviceRGB and DeviceGray images their meaning;
 //  * a CMYK profile (libgs-common: /usr/share/color/icc/ghostscript/ps_cmyk.icc) for CMYK images
-//    whose file carries no profile of its own. It states the plain ink-to-light conversion
-//    (each colour times the paper left by black) that the decoding routes use for CMYK pages.
+//    whose file carries no profile of its own: Ghostscript's small (5 KB) PostScript-style
+//    profile. Single inks and black come out as viewers show plain CMYK; mixed mid-tone inks
+//    come out lighter than the plain multiplication viewers apply to CMYK data without a profile.
 //
 // Profiles found inside image files (a JPEG's APP2 chunks, a TIFF's ICC tag) are checked with
 // IccProfiles::Check before they are embedded in their place.

@@ -439,6 +439,49 @@ TEST(Pdfa, CmykJpegKeepsItsBytesAndGetsItsOwnProfileOrThePackages) {
     EXPECT_LT(test::MeanDifference(test::RenderPage(normal), test::RenderPage(archival)), 16.0);
 }
 
+TEST(Pdfa, CmykTiffPagesStayCmykWithTheFilesProfileOrThePackages) {
+    test::TempDir dir;
+    const std::string own = Profile("/usr/share/color/icc/ghostscript/default_cmyk.icc");
+    const std::vector<std::uint8_t>& package = IccProfiles::Cmyk();
+    const struct {
+        const char* name;
+        std::string profile;   // written into the file
+        std::string expected;  // embedded with the image
+    } cases[] = {
+        {"own", own, own},
+        {"none", "", std::string(package.begin(), package.end())},
+        // An RGB profile cannot describe CMYK samples: the package's is used.
+        {"rgb", Profile(IccProfiles::kSrgbPath), std::string(package.begin(), package.end())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir.File(std::string(c.name) + ".tif");
+        WriteCmykTiff(input, c.profile);
+        const std::string out = dir.File(std::string(c.name) + ".pdf");
+        ASSERT_EQ(test::RunCommand(kCli + " -q --pdfa -o " + test::ShellQuote(out) + " " + test::ShellQuote(input)), 0);
+        ExpectArchival(out);
+        const test::PdfFile pdf = test::PdfFile::Load(out);
+        const std::vector<int> images = pdf.ObjectsContaining("/ICCBased");
+        ASSERT_EQ(images.size(), 1u);
+        const std::string dictionary = pdf.Object(images[0]);
+        const std::size_t at = dictionary.find("[/ICCBased ");
+        EXPECT_EQ(pdf.Stream(std::atoi(dictionary.c_str() + at + 11)), c.expected);
+        // The inks as the file holds them, row after row.
+        std::string samples;
+        TIFF* tif = TIFFOpen(input.c_str(), "r");
+        ASSERT_NE(tif, nullptr);
+        std::vector<char> row(static_cast<std::size_t>(TIFFScanlineSize(tif)));
+        for (std::uint32_t y = 0; y < 16; ++y) {
+            ASSERT_EQ(TIFFReadScanline(tif, row.data(), y, 0), 1);
+            samples.append(row.data(), row.size());
+        }
+        TIFFClose(tif);
+        EXPECT_EQ(test::Inflate(pdf.Stream(images[0])), samples);
+        // No /Decode: TIFF inks count up from no ink, as PDF's do.
+        EXPECT_EQ(dictionary.find("/Decode"), std::string::npos);
+    }
+}
+
 // A JP2 file with `box` (type and body) put into its header box right after the image header
 // box; `bpc` (when not negative) replaces the image header's depth byte.
 std::string WithHeaderBox(const std::string& jp2, const std::string& type, const std::string& body, int bpc = -1) {
