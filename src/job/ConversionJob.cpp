@@ -120,6 +120,9 @@ bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files,
     document.onPage = [&](int page, int pages) {
         filePages = pages;
         progress.PageProgress(i, page, pages);
+        // With OCR, reading the words is most of a page's time, whether a worker read them ahead
+        // (the writer waits for it) or the document reads them now.
+        if (reader_) progress.ReadingText(i, page, pages);
     };
     // With several threads, workers prepare the pages ahead (decoding, coding, reading the text)
     // while the document writes them in list order. They are offered the files a little ahead of
