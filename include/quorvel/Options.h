@@ -59,6 +59,14 @@ struct QUORVEL_API Options {
     // intent, a file identifier.
     bool pdfa = false;
 
+    // A searchable text layer on every page, read by OCR in these Tesseract languages ("eng",
+    // "eng+deu"); empty: no OCR. turnPagesUpright shows pages found lying on their side or upside
+    // down upright. sidecarPath, when not empty, also gets the text (UTF-8, pages separated by form
+    // feeds); Converter::ConvertEach refuses it. Both need OCR.
+    std::string ocrLanguages;
+    bool turnPagesUpright = false;
+    std::string sidecarPath;
+
     // Page size in points; both 0: each page is the image's own size (margins then go around it).
     double pageWidth = 0;
     double pageHeight = 0;
@@ -86,7 +94,9 @@ struct QUORVEL_API Options {
 
     // False, with a sentence naming the wrong value, when these options cannot make a page: a page
     // side outside 1 pt .. 14400 pt, a margin that is negative or leaves no room, a resolution that
-    // is not a positive number, forceDpi without dpi, more than 256 jobs.
+    // is not a positive number, forceDpi without dpi, more than 256 jobs, turnPagesUpright or a
+    // sidecarPath without OCR, an OCR language that is not a language name or is not installed
+    // ("OCR language 'deu' is not installed (Debian package tesseract-ocr-deu)").
     bool Check(std::string* error = nullptr) const;
 };
 

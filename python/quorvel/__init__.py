@@ -197,6 +197,34 @@ def _dpi(options, name, value):
     options.dpi = float(value)
 
 
+def _ocr(options, name, value):
+    if not isinstance(value, bool):
+        raise _type_error(name, "True or False", value)
+    if value and not options.ocr_languages:
+        options.ocr_languages = "eng"
+
+
+def _ocr_lang(options, name, value):
+    if value is None:
+        return
+    if not isinstance(value, str):
+        raise _type_error(name, "a str or None", value)
+    if not value:
+        raise ValueError(f"{name} needs languages, such as eng or eng+deu")
+    options.ocr_languages = value  # the core checks the names and that they are installed
+
+
+def _sidecar(options, name, value):
+    if value is None:
+        return
+    if not isinstance(value, (str, bytes, os.PathLike)):
+        raise _type_error(name, "a path or None", value)
+    path = _target_path(value)
+    if not path:
+        raise ValueError(f"{name} must name a file")
+    options.sidecar_path = path
+
+
 def _jobs(options, name, value):
     if value is None:
         return
@@ -256,6 +284,16 @@ _OPTIONS: Tuple[_Option, ...] = (
     _Option("pdfa", False, "bool",
             "Archival PDF/A-2 (level B): XMP metadata equal to the document information, an sRGB "
             "output intent; pages copied byte for byte stay copied.", _flag("pdfa")),
+    _Option("ocr", False, "bool",
+            "Searchable pages: an invisible text layer read by Tesseract OCR; the picture stays as it is.", _ocr),
+    _Option("ocr_lang", None, "Optional[str]",
+            'Tesseract languages of the OCR, "eng" (the default) or "eng+deu"; implies ocr.', _ocr_lang),
+    _Option("rotate_pages", False, "bool",
+            "With ocr: show pages the OCR finds lying on their side or upside down upright.",
+            _flag("turn_pages_upright")),
+    _Option("sidecar", None, "Union[str, os.PathLike[str], None]",
+            "With ocr: also write the text read to this file (UTF-8, pages separated by form feeds).",
+            _sidecar, one_pdf_only=True),
     _Option("jobs", None, "Optional[int]",
             "Processors to use (None: all). The PDF is the same for every value.", _jobs),
 )
@@ -275,6 +313,9 @@ def _make_options(values: dict, function: str, one_pdf: bool):
             raise ValueError(f"{name} needs page_size")
     if values.get("force_dpi") and values.get("dpi") is None:
         raise ValueError("force_dpi needs dpi")
+    for name in ("rotate_pages", "sidecar"):
+        if values.get(name) not in (None, False) and not options.ocr_languages:
+            raise ValueError(f"{name} needs ocr")
     options.check()
     return options
 

@@ -53,6 +53,10 @@ def convert(
     auto_orient: bool = True,
     verify: bool = False,
     pdfa: bool = False,
+    ocr: bool = False,
+    ocr_lang: Optional[str] = None,
+    rotate_pages: bool = False,
+    sidecar: Union[str, os.PathLike[str], None] = None,
     jobs: Optional[int] = None,
 ) -> Union[PdfBytes, Report]: ...
 
@@ -75,6 +79,9 @@ def convert_each(
     auto_orient: bool = True,
     verify: bool = False,
     pdfa: bool = False,
+    ocr: bool = False,
+    ocr_lang: Optional[str] = None,
+    rotate_pages: bool = False,
     jobs: Optional[int] = None,
 ) -> Report: ...
 
@@ -97,5 +104,8 @@ def convert_file(
     auto_orient: bool = True,
     verify: bool = False,
     pdfa: bool = False,
+    ocr: bool = False,
+    ocr_lang: Optional[str] = None,
+    rotate_pages: bool = False,
     jobs: Optional[int] = None,
 ) -> Report: ...

@@ -25,6 +25,9 @@ class Options:
     verify: bool
     auto_orient: bool
     pdfa: bool
+    ocr_languages: str
+    turn_pages_upright: bool
+    sidecar_path: str
     page_width: float
     page_height: float
     orientation: Orientation

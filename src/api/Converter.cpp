@@ -114,6 +114,10 @@ Report Converter::Impl::Run(const std::vector<Input>& inputs, const std::string&
         report.error = "Unusable options: bookmarks need one PDF for all inputs";
         return report;
     }
+    if (each && !options.sidecarPath.empty()) {
+        report.error = "Unusable options: a sidecar text file needs one PDF for all inputs";
+        return report;
+    }
     if (target.empty()) {
         report.error = each ? "No output folder given" : "No output file given";
         return report;

@@ -33,6 +33,9 @@ ConversionOptions ToConversionOptions(const Options& options) {
     core.verifyJpeg = options.verify;
     core.ignoreOrientation = !options.autoOrient;
     core.pdfa = options.pdfa;
+    core.ocrLanguages = options.ocrLanguages;
+    core.turnPagesUpright = options.turnPagesUpright;
+    core.sidecarPath = options.sidecarPath;
     core.pageLayout = ToPageLayout(options);
     return core;
 }

@@ -1,6 +1,7 @@
 #include "quorvel/Options.h"
 
 #include "api/CoreOptions.h"
+#include "ocr/OcrEngine.h"
 #include "pdf/PageLayoutText.h"
 
 namespace quorvel {
@@ -50,6 +51,13 @@ bool Options::Check(std::string* error) const {
     if (jobs > kMostJobs) return Failed(error, "jobs must be from 1 to " + std::to_string(kMostJobs));
     std::string reason;
     if (!ToPageLayout(*this).Check(reason)) return Failed(error, reason);
+    if (ocrLanguages.empty()) {
+        if (turnPagesUpright) return Failed(error, "turning pages upright needs OCR (ocrLanguages)");
+        if (!sidecarPath.empty()) return Failed(error, "a sidecar text file needs OCR (ocrLanguages)");
+        return true;
+    }
+    reason = OcrEngine::LanguagesProblem(ocrLanguages);
+    if (!reason.empty()) return Failed(error, reason);
     return true;
 }
 

@@ -295,12 +295,10 @@ int TakeOcrArguments(bool ocr, const std::string& languages, const std::string& 
         return UsageError("--sidecar - and -o - cannot both use standard output");
     }
     if (languages.empty()) return UsageError("--ocr-lang needs languages, such as eng or eng+deu");
-    for (const std::string& missing : OcrEngine::MissingLanguages(languages)) {
-        if (!OcrEngine::IsLanguageName(missing)) {
-            return UsageError("'" + missing + "' is not an OCR language name (such as eng, deu or chi_sim)");
-        }
-        std::fprintf(stderr, "quorvel-cli: OCR language '%s' is not installed (Debian package %s)\n", missing.c_str(),
-                     OcrEngine::LanguagePackage(missing).c_str());
+    bool notAName = false;
+    if (const std::string problem = OcrEngine::LanguagesProblem(languages, &notAName); !problem.empty()) {
+        if (notAName) return UsageError(problem);
+        std::fprintf(stderr, "quorvel-cli: %s\n", problem.c_str());
         return 2;
     }
     options.ocrLanguages = languages;

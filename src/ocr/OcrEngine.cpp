@@ -103,6 +103,18 @@ std::vector<std::string> OcrEngine::MissingLanguages(const std::string& language
     return missing;
 }
 
+std::string OcrEngine::LanguagesProblem(const std::string& languages, bool* notAName) {
+    const std::vector<std::string> missing = MissingLanguages(languages);
+    if (notAName != nullptr) *notAName = false;
+    if (missing.empty()) return {};
+    const std::string& first = missing.front();
+    if (!IsLanguageName(first)) {
+        if (notAName != nullptr) *notAName = true;
+        return "'" + first + "' is not an OCR language name (such as eng, deu or chi_sim)";
+    }
+    return "OCR language '" + first + "' is not installed (Debian package " + LanguagePackage(first) + ")";
+}
+
 bool OcrEngine::Init(const std::string& languages, std::string& why) {
     LimitThreads();
     const std::vector<std::string> missing = MissingLanguages(languages);

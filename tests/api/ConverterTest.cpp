@@ -132,6 +132,12 @@ TEST(ConverterTest, UnusableOptionsWriteNothing) {
         {"too many jobs", [](Options& o) { o.jobs = 257; }, "jobs must be from 1 to 256"},
         {"page too small", [](Options& o) { o.pageWidth = o.pageHeight = 0.5; }, "page"},
         {"margins fill the page", [](Options& o) { o.SetPageSize("A5"); o.SetMargins("80mm"); }, "margin"},
+        {"upright pages without OCR", [](Options& o) { o.turnPagesUpright = true; }, "needs OCR"},
+        {"sidecar without OCR", [](Options& o) { o.sidecarPath = "/tmp/text.txt"; }, "needs OCR"},
+        {"OCR language not a name", [](Options& o) { o.ocrLanguages = "eng+x y"; },
+         "'x y' is not an OCR language name (such as eng, deu or chi_sim)"},
+        {"OCR language not installed", [](Options& o) { o.ocrLanguages = "eng+qqq"; },
+         "OCR language 'qqq' is not installed (Debian package tesseract-ocr-qqq)"},
     };
     for (const auto& c : cases) {
         Options options;
@@ -148,6 +154,13 @@ TEST(ConverterTest, UnusableOptionsWriteNothing) {
     options.bookmarks = Options::Bookmarks::PageNumber;
     EXPECT_NE(Converter().ConvertEach({test::TestData("samples/01-photo.jpg")}, dir.Path(), options).error.find("bookmarks"),
               std::string::npos);
+    options = Options();
+    options.ocrLanguages = "eng";
+    options.sidecarPath = dir.File("text.txt");
+    EXPECT_NE(Converter().ConvertEach({test::TestData("samples/01-photo.jpg")}, dir.Path(), options).error.find("sidecar"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("text.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("01-photo.pdf")));
 }
 
 TEST(OptionsTest, TextFormsAreTheCommandLines) {

@@ -45,6 +45,73 @@ SAME_AS_CLI = [
 ]
 
 
+@pytest.fixture(scope="module")
+def text_page(tmp_path_factory) -> pathlib.Path:
+    """A small grey scan of printed words: a one-line PDF in Helvetica rendered by pdftoppm."""
+    folder = tmp_path_factory.mktemp("text")
+    content = b"BT /F1 28 Tf 12 30 Td (Quorvel reads words) Tj ET"
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 330 80] /Contents 4 0 R"
+               b" /Resources << /Font << /F1 5 0 R >> >> >>",
+               b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    pdf, offsets = bytearray(b"%PDF-1.4\n"), []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(pdf))
+        pdf += b"%d 0 obj\n%s\nendobj\n" % (number, body)
+    start = len(pdf)
+    pdf += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    pdf += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    pdf += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, start)
+    (folder / "words.pdf").write_bytes(bytes(pdf))
+    subprocess.run(["pdftoppm", "-png", "-gray", "-r", "200", "-singlefile", str(folder / "words.pdf"),
+                    str(folder / "words")], check=True)
+    return folder / "words.png"
+
+
+# (id, Python keywords, the same as quorvel-cli arguments); "SIDECAR" is a text file's path
+SAME_OCR_AS_CLI = [
+    ("ocr", dict(ocr=True), ["--ocr"]),
+    ("language implies ocr, upright pages, sidecar", dict(ocr_lang="eng", rotate_pages=True, sidecar="SIDECAR"),
+     ["--ocr-lang", "eng", "--rotate-pages", "--sidecar", "SIDECAR"]),
+]
+
+
+@pytest.mark.parametrize("keywords,arguments", [c[1:] for c in SAME_OCR_AS_CLI], ids=[c[0] for c in SAME_OCR_AS_CLI])
+def test_ocr_gives_the_command_lines_pdf_and_text(cli, tmp_path, checked, text_page, keywords, arguments):
+    expected = tmp_path / "cli.pdf"
+    arguments = [str(tmp_path / "cli.txt") if a == "SIDECAR" else a for a in arguments]
+    result = run_cli(cli, [*arguments, "-o", expected, text_page])
+    assert result.returncode == 0, result.stderr
+    qpdf_check(expected)
+    keywords = {k: (tmp_path / "py.txt" if v == "SIDECAR" else v) for k, v in keywords.items()}
+    pdf = quorvel.convert([text_page], **keywords)
+    checked(pdf)
+    assert without_date(pdf) == without_date(expected.read_bytes())
+    plain = quorvel.convert([text_page])
+    assert without_date(pdf) != without_date(plain)  # the text layer is there
+    words = subprocess.run(["pdftotext", str(expected), "-"], capture_output=True, text=True, check=True).stdout
+    assert "words" in words, words
+    if "sidecar" in keywords:
+        assert (tmp_path / "py.txt").read_bytes() == (tmp_path / "cli.txt").read_bytes()
+        assert "words" in (tmp_path / "py.txt").read_text()
+
+
+def test_ocr_language_not_installed_is_refused_as_the_command_line_does(cli, tmp_path):
+    # deu, unless this machine has it: then a name no Debian package has.
+    for language in ("deu", "qqq"):
+        result = run_cli(cli, ["--ocr-lang", f"eng+{language}", "-o", tmp_path / "cli.pdf", JPG])
+        if "is not installed" in result.stderr:
+            break
+    assert result.returncode == 2
+    with pytest.raises(ValueError) as caught:
+        quorvel.convert([JPG], tmp_path / "out.pdf", ocr_lang=f"eng+{language}")
+    assert str(caught.value) == f"OCR language '{language}' is not installed (Debian package tesseract-ocr-{language})"
+    assert result.stderr == f"quorvel-cli: {caught.value}\n"
+    assert not (tmp_path / "out.pdf").exists() and not (tmp_path / "cli.pdf").exists()
+
+
 @pytest.mark.parametrize("inputs,keywords,arguments", [c[1:] for c in SAME_AS_CLI], ids=[c[0] for c in SAME_AS_CLI])
 def test_same_pdf_as_the_command_line(cli, tmp_path, checked, inputs, keywords, arguments):
     expected = tmp_path / "cli.pdf"
@@ -124,6 +191,10 @@ BAD_ARGUMENTS = [
     (dict(auto_orient=1), TypeError, "auto_orient must be True or False"),
     (dict(pdfa="B"), TypeError, "pdfa must be True or False, not str"),
     (dict(jobs=2.0), TypeError, "jobs must be an int or None, not float"),
+    (dict(ocr="eng"), TypeError, "ocr must be True or False, not str"),
+    (dict(ocr_lang=["eng"]), TypeError, "ocr_lang must be a str or None, not list"),
+    (dict(ocr=True, rotate_pages=1), TypeError, "rotate_pages must be True or False, not int"),
+    (dict(ocr=True, sidecar=3), TypeError, "sidecar must be a path or None, not int"),
     (dict(dpi="300"), TypeError, "dpi must be a number or None"),
     (dict(page_size=210), TypeError, "page_size must be a str"),
     (dict(margin=[1, 2]), ValueError, "margin needs one length or four"),
@@ -146,6 +217,10 @@ BAD_ARGUMENTS = [
     (dict(force_dpi=True), ValueError, "force_dpi needs dpi"),
     (dict(jobs=0), ValueError, "jobs must be from 1 to 256, not 0"),
     (dict(dpi=-72), ValueError, "dpi must be a positive number"),
+    (dict(ocr_lang=""), ValueError, "ocr_lang needs languages, such as eng or eng+deu"),
+    (dict(ocr_lang="eng+../eng"), ValueError, "'../eng' is not an OCR language name (such as eng, deu or chi_sim)"),
+    (dict(rotate_pages=True), ValueError, "rotate_pages needs ocr"),
+    (dict(sidecar="text.txt"), ValueError, "sidecar needs ocr"),
 ]
 
 
@@ -160,9 +235,12 @@ def test_wrong_arguments_are_refused_before_anything_is_written(tmp_path, keywor
     assert not (tmp_path / "out.pdf").exists()
 
 
-def test_convert_each_takes_no_bookmarks(tmp_path):
-    with pytest.raises(TypeError, match="convert_each.. got an unexpected keyword argument 'bookmarks'"):
-        quorvel.convert_each([JPG], tmp_path, bookmarks="page")
+@pytest.mark.parametrize("keywords", [dict(bookmarks="page"), dict(ocr=True, sidecar="text.txt")], ids=["bookmarks", "sidecar"])
+def test_convert_each_takes_no_one_pdf_options(tmp_path, keywords):
+    name = list(keywords)[-1]
+    with pytest.raises(TypeError, match=f"convert_each.. got an unexpected keyword argument '{name}'"):
+        quorvel.convert_each([JPG], tmp_path, **keywords)
+    assert list(tmp_path.iterdir()) == []
 
 
 def test_output_to_file_objects_paths_and_replacing(tmp_path, checked):
