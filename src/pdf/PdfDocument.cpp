@@ -419,7 +419,7 @@ void PdfDocument::WriteArchivalObjects() {
     info.creator = creator;
     info.producer = "Quorvel(https://quorvel.org)";
     info.xmpDate = ArchivalMetadata::XmpDate(created_, createdOffset_);
-    info.conformance = textLayer_ ? 'U' : 'B';
+    info.conformance = HasTextLayer() ? 'U' : 'B';
     const std::string xmp = ArchivalMetadata::XmpPacket(info);
     RecordOffset(metadataObject_);
     Printf("%ld 0 obj\n<</Type/Metadata/Subtype/XML/Length %lu>>\nstream\n", static_cast<long>(metadataObject_),

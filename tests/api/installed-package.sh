@@ -48,8 +48,11 @@ for kind in shared static; do
   cmake --build "$work/cmake-$kind" >>"$work/cmake-$kind.log" 2>&1 || { cat "$work/cmake-$kind.log"; fail "building the example ($kind)"; }
   check_run "$work/cmake-$kind/convert" "cmake-$kind"
 done
-ldd "$work/cmake-shared/convert" | grep -q "libquorvel.so.1 => $libdir/" || fail "the CMake program does not use the installed libquorvel.so.1"
-! ldd "$work/cmake-static/convert" | grep -q libquorvel || fail "the static program needs libquorvel.so"
+# ldd's output is taken whole first: grep -q leaving a pipe early would fail it under pipefail.
+needs=$(ldd "$work/cmake-shared/convert")
+grep -q "libquorvel.so.1 => $libdir/" <<<"$needs" || fail "the CMake program does not use the installed libquorvel.so.1"
+needs=$(ldd "$work/cmake-static/convert")
+! grep -q libquorvel <<<"$needs" || fail "the static program needs libquorvel.so"
 # A version the package does not offer is refused.
 sed 's/Quorvel 1.0 REQUIRED/Quorvel 2.0 REQUIRED/' "$source/examples/cpp/CMakeLists.txt" > "$work/v2.txt"
 mkdir -p "$work/v2" && cp "$work/v2.txt" "$work/v2/CMakeLists.txt" && cp "$source/examples/cpp/convert.cpp" "$work/v2/"
