@@ -25,6 +25,7 @@
 #include "support/JpegFixtures.h"
 #include "support/PnmFixtures.h"
 #include "support/TestSupport.h"
+#include "support/TextPageFixtures.h"
 #include "support/WebpFixtures.h"
 #include "jbig2/BilevelFixtures.h"
 
@@ -611,6 +612,27 @@ TEST(Pdfa, ATextLayerMakesTheDocumentLevelU) {
         EXPECT_NE(bytes.find(text ? "<pdfaid:conformance>U<" : "<pdfaid:conformance>B<"), std::string::npos);
         EXPECT_TRUE(test::QpdfCheck(path));
     }
+}
+
+// A searchable archival document: the OCR text layer (its embedded glyph-less font, widths and
+// ToUnicode map) keeps every clause, and the document states level U; the words still read.
+TEST(Pdfa, AnOcrTextLayerKeepsEveryClauseAtLevelU) {
+    test::TempDir dir;
+    test::TextPageSpec spec;
+    spec.lines = {"Archival searchable words", "kept for decades"};
+    spec.heightPoints = 72;
+    const std::string page = dir.File("page.png");
+    test::RenderTextPage(spec, page);
+    const std::string out = dir.File("ocr.pdf");
+    ASSERT_EQ(test::RunCommand(kCli + " -q --pdfa --ocr -o " + test::ShellQuote(out) + " " + test::ShellQuote(page)), 0);
+    ExpectArchival(out);
+    EXPECT_NE(test::ReadFile(out).find("<pdfaid:conformance>U<"), std::string::npos);
+    std::vector<std::string> words = test::ExtractedWords(out);
+    for (std::string& word : words) {
+        std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
+    }
+    EXPECT_NE(std::find(words.begin(), words.end(), "searchable"), words.end());
+    EXPECT_NE(std::find(words.begin(), words.end(), "decades"), words.end());
 }
 
 }  // namespace
