@@ -27,14 +27,13 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(libopenjp2-tools libheif-examples)
   # WebP animations for the tests (img2webp).
   packages+=(webp)
-  # Archival documents are read by Ghostscript in the tests.
+  # Ghostscript reads the archival documents in the tests and sets the OCR tests' pages of
+  # known words.
   packages+=(ghostscript)
   # CPack's dpkg-shlibdeps step (Packaging.DebianPackage and scripts/build-deb.sh) needs `file`.
   packages+=(file)
   # The Python module's tests, and the Dask recipe they run (two local workers).
   packages+=(python3-pytest python3-dask python3-distributed)
-  # Pages of known words for the OCR tests are set with Ghostscript.
-  packages+=(ghostscript)
 fi
 
 missing=()
