@@ -97,7 +97,11 @@ for package in "${libraries[@]}"; do dpkg-deb -x "$package" "$work/lib-root"; do
 root=$work/lib-root/usr
 libdir=$(dirname "$(find "$root/lib" -name libquorvel.so.1)")
 if [[ -f $root/include/quorvel/quorvel.h ]]; then
-  c++ -std=c++17 -I "$root/include" "$here/examples/cpp/convert.cpp" -L "$libdir" -lquorvel -o "$work/example" ||
+  # A library built with the sanitizers (the test suite's second build) loads only into a
+  # program that starts their runtime first: the example is then built with them too.
+  sanitize=()
+  readelf -d "$libdir/libquorvel.so.1" | grep -q 'libasan' && sanitize=(-fsanitize=address,undefined)
+  c++ -std=c++17 "${sanitize[@]}" -I "$root/include" "$here/examples/cpp/convert.cpp" -L "$libdir" -lquorvel -o "$work/example" ||
     fail "building the example against libquorvel-dev"
   LD_LIBRARY_PATH=$libdir "$work/example" "$work/example.pdf" "$here/tests/data/samples/01-photo.jpg" ||
     fail "the example program did not convert"

@@ -190,7 +190,7 @@ TEST(ImageFormatTest, AnMpoFileGivesThePageOfItsFirstPicture) {
     second.height = 60;
     second.kind = "gray";
     std::string jpeg = WriteTestJpeg(dir.File("first.jpg"), first);
-    const std::string mpf = std::string("MPF\0MM\0*\0\0\0\x08\0\0", 16);
+    const std::string mpf = std::string("MPF\0MM\0*\0\0\0\x08\0\0\0\0", 16);
     jpeg.insert(2, "\xFF\xE2" + std::string{'\0', static_cast<char>(mpf.size() + 2)} + mpf);
     const std::string mpo = jpeg + WriteTestJpeg(dir.File("second.jpg"), second);
     WriteFile(dir.File("IMG_0001.MPO"), mpo);
