@@ -98,7 +98,7 @@ limit=${QUORVEL_BENCH_LIMIT:-180}
 slow=30
 measure() {
   local name="$1" output="$2"; shift 2
-  local walls=() cpus=() rsses=() t="$out/.time" log="$out/.log"
+  local i walls=() cpus=() rsses=() t="$out/.time" log="$out/.log"
   m_why=""; m_runs=0
   for ((i = 0; i < runs; i++)); do
     rm -rf "$output"
@@ -490,7 +490,7 @@ if wanted pdfa; then
     cat "${files[@]}" >/dev/null
     normal_walls=() pdfa_walls=()
     all_runs=$runs; runs=1  # one measured run at a time, the modes taking turns
-    for ((i = 0; i < all_runs; i++)); do
+    for ((turn = 0; turn < all_runs; turn++)); do
       for mode in normal pdfa; do
         flag=""; [[ $mode == pdfa ]] && flag="--pdfa"
         measure "$mode" "$out/pdfa-$mode.pdf" "$cli" -q -f $flag -o "$out/pdfa-$mode.pdf" "${files[@]}"
