@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <system_error>
 
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
-
+#include "ocr/TesseractLibrary.h"
 #include "sources/ocr/PageRaster.h"
 
 namespace quorvel {
@@ -18,32 +15,37 @@ namespace {
 
 constexpr const char* kSystemDataPath = "/usr/share/tesseract-ocr/5/tessdata";
 
-// Text Tesseract hands over with new[].
-struct TextDeleter {
-    void operator()(char* text) const { delete[] text; }
-};
-using TessText = std::unique_ptr<char, TextDeleter>;
-
-void Quiet(tesseract::TessBaseAPI& api) { api.SetVariable("debug_file", "/dev/null"); }
+const TesseractLibrary& Library() {
+    std::string unused;
+    return *LoadTesseractLibrary(unused);  // an instance exists only when it was loaded
+}
 
 }  // namespace
 
-OcrEngine::OcrEngine() = default;
-
-OcrEngine::~OcrEngine() {
-    if (api_) api_->End();
-    if (osd_) osd_->End();
+void OcrEngine::ApiDeleter::operator()(tesseract::TessBaseAPI* api) const {
+    Library().TessBaseAPIDelete(api);  // which ends it first
 }
 
-void OcrEngine::LimitThreads() {
+OcrEngine::OcrEngine() = default;
+
+OcrEngine::~OcrEngine() = default;
+
+void OcrEngine::LimitThreads() const {
     // Debian's Tesseract runs parts of its recognition in OpenMP teams. OMP_THREAD_LIMIT would
     // have to be in the environment before the OpenMP runtime starts (it reads it as the program
     // loads, before main). A maximum of no active parallel levels does the same at any time, but
     // it belongs to the calling thread: every thread sets it before it asks Tesseract for
     // anything, and each parallel region then runs on that thread alone.
-    using SetLevels = void (*)(int);
-    static const SetLevels set = reinterpret_cast<SetLevels>(::dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
-    if (set) set(0);
+    if (library_ && library_->SetMaxActiveLevels) library_->SetMaxActiveLevels(0);
+}
+
+OcrEngine::Api OcrEngine::NewApi(std::string& why) {
+    library_ = LoadTesseractLibrary(why);
+    if (!library_) return nullptr;
+    LimitThreads();
+    Api api(library_->TessBaseAPICreate());
+    if (api) library_->TessBaseAPISetVariable(api.get(), "debug_file", "/dev/null");
+    return api;
 }
 
 std::string OcrEngine::DataPath() {
@@ -116,111 +118,120 @@ std::string OcrEngine::LanguagesProblem(const std::string& languages, bool* notA
 }
 
 bool OcrEngine::Init(const std::string& languages, std::string& why) {
-    LimitThreads();
     const std::vector<std::string> missing = MissingLanguages(languages);
     if (!missing.empty()) {
         why = "OCR language '" + missing.front() + "' is not installed";
         return false;
     }
-    api_ = std::make_unique<tesseract::TessBaseAPI>();
-    Quiet(*api_);
-    if (api_->Init(DataPath().c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
-        api_.reset();
+    Api api = NewApi(why);
+    if (!api) return false;
+    if (library_->TessBaseAPIInit2(api.get(), DataPath().c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
         why = "Tesseract could not load the languages " + languages;
         return false;
     }
-    Quiet(*api_);
-    api_->SetPageSegMode(tesseract::PSM_AUTO);
+    library_->TessBaseAPISetVariable(api.get(), "debug_file", "/dev/null");
+    library_->TessBaseAPISetPageSegMode(api.get(), tesseract::PSM_AUTO);
+    api_ = std::move(api);
     return true;
 }
 
-void OcrEngine::SetImage(tesseract::TessBaseAPI& api, const PageRaster& raster, int dpi) {
+void OcrEngine::SetImage(tesseract::TessBaseAPI* api, const PageRaster& raster, int dpi) const {
     const int w = static_cast<int>(raster.width), h = static_cast<int>(raster.height);
     if (raster.bits == 1) {
         // Tesseract takes bilevel rows with 1 for white.
         std::vector<std::uint8_t> inverted(raster.pixels.size());
         std::transform(raster.pixels.begin(), raster.pixels.end(), inverted.begin(),
                        [](std::uint8_t b) { return static_cast<std::uint8_t>(~b); });
-        api.SetImage(inverted.data(), w, h, 0, static_cast<int>(raster.stride));
+        library_->TessBaseAPISetImage(api, inverted.data(), w, h, 0, static_cast<int>(raster.stride));
     } else {
-        api.SetImage(raster.pixels.data(), w, h, raster.bits / 8, static_cast<int>(raster.stride));
+        library_->TessBaseAPISetImage(api, raster.pixels.data(), w, h, raster.bits / 8, static_cast<int>(raster.stride));
     }
-    if (dpi > 0) api.SetSourceResolution(dpi);
+    if (dpi > 0) library_->TessBaseAPISetSourceResolution(api, dpi);
 }
 
 bool OcrEngine::Read(const PageRaster& raster, int dpi, PageText& text, std::string& why) {
     if (!api_) return (why = "the OCR engine is not ready"), false;
+    const TesseractLibrary& tess = *library_;
     LimitThreads();
-    SetImage(*api_, raster, dpi);
+    SetImage(api_.get(), raster, dpi);
     text = PageText{};
     text.width = raster.width;
     text.height = raster.height;
-    if (api_->Recognize(nullptr) != 0) {
-        api_->Clear();
+    if (tess.TessBaseAPIRecognize(api_.get(), nullptr) != 0) {
+        tess.TessBaseAPIClear(api_.get());
         return (why = "Tesseract could not read the page"), false;
     }
-    std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
-    using tesseract::RIL_PARA;
-    using tesseract::RIL_TEXTLINE;
-    using tesseract::RIL_WORD;
-    if (it && !it->Empty(RIL_WORD)) {
+    struct IteratorDeleter {
+        const TesseractLibrary& tess;
+        void operator()(TessResultIterator* it) const { tess.TessResultIteratorDelete(it); }
+    };
+    std::unique_ptr<TessResultIterator, IteratorDeleter> it(tess.TessBaseAPIGetIterator(api_.get()), IteratorDeleter{tess});
+    struct TextDeleter {
+        const TesseractLibrary& tess;
+        void operator()(char* text) const { tess.TessDeleteText(text); }
+    };
+    // A page without words gives no iterator, or one standing on no word (no text, no box).
+    if (it) {
+        const TessPageIterator* page = tess.TessResultIteratorGetPageIteratorConst(it.get());
         do {
-            const TessText word(it->GetUTF8Text(RIL_WORD));
+            const std::unique_ptr<char, TextDeleter> word(tess.TessResultIteratorGetUTF8Text(it.get(), tesseract::RIL_WORD),
+                                                          TextDeleter{tess});
             if (!word || !*word) continue;
             std::string utf8 = word.get();
             if (utf8.find_first_not_of(" \t\r\n") == std::string::npos) continue;
             int left = 0, top = 0, right = 0, bottom = 0;
-            if (!it->BoundingBox(RIL_WORD, &left, &top, &right, &bottom) || right <= left) continue;
+            if (!tess.TessPageIteratorBoundingBox(page, tesseract::RIL_WORD, &left, &top, &right, &bottom) || right <= left) continue;
             TextWord w;
             w.text = std::move(utf8);
             w.x0 = left;
             w.x1 = right;
             int bx1, by1, bx2, by2;
-            if (it->Baseline(RIL_WORD, &bx1, &by1, &bx2, &by2) && bx2 != bx1) {
+            if (tess.TessPageIteratorBaseline(page, tesseract::RIL_WORD, &bx1, &by1, &bx2, &by2) && bx2 != bx1) {
                 const double slope = static_cast<double>(by2 - by1) / (bx2 - bx1);
                 w.y0 = by1 + slope * (left - bx1);
                 w.y1 = by1 + slope * (right - bx1);
             } else {
                 w.y0 = w.y1 = bottom;
             }
+            // The row's height from its descenders to its ascenders; the word's box without it.
             float rowHeight = 0, descenders = 0, ascenders = 0;
-            it->RowAttributes(&rowHeight, &descenders, &ascenders);
+            if (tess.RowAttributes) tess.RowAttributes(page, &rowHeight, &descenders, &ascenders);
             w.size = rowHeight - descenders;
             if (!(w.size > 1)) w.size = bottom - top;
             if (!(w.size > 1)) w.size = 1;
-            w.lineEnd = it->IsAtFinalElement(RIL_TEXTLINE, RIL_WORD);
-            w.paragraphEnd = it->IsAtFinalElement(RIL_PARA, RIL_WORD);
+            w.lineEnd = tess.TessPageIteratorIsAtFinalElement(page, tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) != 0;
+            w.paragraphEnd = tess.TessPageIteratorIsAtFinalElement(page, tesseract::RIL_PARA, tesseract::RIL_WORD) != 0;
             text.words.push_back(std::move(w));
-        } while (it->Next(RIL_WORD));
+        } while (tess.TessResultIteratorNext(it.get(), tesseract::RIL_WORD));
     }
     if (!text.words.empty()) {
         text.words.back().lineEnd = true;
         text.words.back().paragraphEnd = true;
     }
     it.reset();
-    api_->Clear();
+    tess.TessBaseAPIClear(api_.get());
     return true;
 }
 
 bool OcrEngine::DetectOrientation(const PageRaster& raster, int dpi, int& degrees, float& confidence,
                                   std::string& why) {
     if (!osd_) {
-        LimitThreads();
-        osd_ = std::make_unique<tesseract::TessBaseAPI>();
-        Quiet(*osd_);
-        if (osd_->Init(DataPath().c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) != 0) {
-            osd_.reset();
+        std::string unused;
+        Api osd = NewApi(unused);
+        if (!osd || library_->TessBaseAPIInit2(osd.get(), DataPath().c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) != 0) {
             return (why = "orientation data are not installed (Debian package tesseract-ocr-osd)"), false;
         }
-        Quiet(*osd_);
-        osd_->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+        library_->TessBaseAPISetVariable(osd.get(), "debug_file", "/dev/null");
+        library_->TessBaseAPISetPageSegMode(osd.get(), tesseract::PSM_OSD_ONLY);
+        osd_ = std::move(osd);
     }
     LimitThreads();
-    SetImage(*osd_, raster, dpi);
-    const char* script = nullptr;
+    SetImage(osd_.get(), raster, dpi);
+    const char* script = nullptr;  // Tesseract's own text: not freed here
     float scriptConfidence = 0;
-    const bool ok = osd_->DetectOrientationScript(&degrees, &confidence, &script, &scriptConfidence);
-    osd_->Clear();
+    const bool ok =
+        library_->TessBaseAPIDetectOrientationScript(osd_.get(), &degrees, &confidence, &script, &scriptConfidence) != 0;
+    library_->TessBaseAPIClear(osd_.get());
     if (!ok) return (why = "the page's orientation could not be told"), false;
     degrees = ((degrees % 360) + 360) % 360;
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 // One Tesseract instance: the words of a page's pixels, with their boxes and baselines, in
-// reading order, and the page's orientation.
+// reading order, and the page's orientation. Tesseract itself is loaded by the first engine that
+// starts (TesseractLibrary), not with the program.
 //
 // An engine belongs to one thread at a time (a page worker keeps its own). Tesseract's own
 // threads are switched off for the thread that calls it (LimitThreads, on every call): the run
@@ -22,6 +23,7 @@ class TessBaseAPI;
 namespace quorvel {
 
 struct PageRaster;
+struct TesseractLibrary;
 
 class OcrEngine {
 public:
@@ -56,13 +58,22 @@ public:
     // name (such as eng, deu or chi_sim)" (then `notAName` is set) or "OCR language 'deu' is not
     // installed (Debian package tesseract-ocr-deu)". Empty when all of them can.
     static std::string LanguagesProblem(const std::string& languages, bool* notAName = nullptr);
-    // Turns Tesseract's own threading off for the calling thread.
-    static void LimitThreads();
-
 private:
-    static void SetImage(tesseract::TessBaseAPI& api, const PageRaster& raster, int dpi);
-    std::unique_ptr<tesseract::TessBaseAPI> api_;
-    std::unique_ptr<tesseract::TessBaseAPI> osd_;
+    struct ApiDeleter {
+        void operator()(tesseract::TessBaseAPI* api) const;
+    };
+    using Api = std::unique_ptr<tesseract::TessBaseAPI, ApiDeleter>;
+
+    // Turns Tesseract's own threading off for the calling thread.
+    void LimitThreads() const;
+    // A new instance of Tesseract with its messages sent nowhere; null with a reason when the
+    // library cannot be loaded.
+    Api NewApi(std::string& why);
+    void SetImage(tesseract::TessBaseAPI* api, const PageRaster& raster, int dpi) const;
+
+    const TesseractLibrary* library_ = nullptr;  // set by NewApi
+    Api api_;
+    Api osd_;
 };
 
 }  // namespace quorvel
