@@ -28,7 +28,7 @@ heif-enc -q 50 -o "$root/tmp/photo.heic" "$here/tests/data/samples/01-photo.jpg"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive bash -euc '
   apt-get update -qq
   apt-get install -y -qq /tmp/quorvel.deb qpdf >/dev/null
-  quorvel-cli --help | grep -q "^Usage: quorvel-cli"
+  quorvel-cli --help | grep "^Usage: quorvel-cli" >/dev/null
   quorvel-cli -q -f -o /tmp/photo.pdf /tmp/photo.jpg
   qpdf --check /tmp/photo.pdf >/dev/null
   quorvel-cli -q -f -o /tmp/heic.pdf /tmp/photo.heic

@@ -7,6 +7,8 @@
 # together, a program is built against the headers and library and the Python module converts.
 # Usage: check-deb.sh quorvel_*.deb [libquorvel1_*.deb libquorvel-dev_*.deb python3-quorvel_*.deb] [--gui-optional]
 set -euo pipefail
+# Piped output is matched with `grep ... >/dev/null`, never `grep -q`: grep -q stops reading at the
+# first match, and the writer, killed by SIGPIPE, fails the pipeline under pipefail (now and then).
 gui=required
 libraries=()
 deb=
@@ -46,11 +48,11 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/root"
-"$work/root/usr/bin/quorvel-cli" --help | grep -q '^Usage: quorvel-cli' || fail "quorvel-cli --help"
+"$work/root/usr/bin/quorvel-cli" --help | grep '^Usage: quorvel-cli' >/dev/null || fail "quorvel-cli --help"
 "$work/root/usr/bin/quorvel-cli" -q -o "$work/sample.pdf" "$here/tests/data/samples/01-photo.jpg" ||
   fail "quorvel-cli from the package did not convert"
 qpdf --check "$work/sample.pdf" >/dev/null || fail "qpdf --check on the PDF of the packaged quorvel-cli"
-zcat "$work/root/usr/share/man/man1/quorvel-cli.1.gz" | grep -q '^\.TH "quorvel-cli" "1"' || fail "man page header"
+zcat "$work/root/usr/share/man/man1/quorvel-cli.1.gz" | grep '^\.TH "quorvel-cli" "1"' >/dev/null || fail "man page header"
 bash -n "$work/root/usr/share/bash-completion/completions/quorvel-cli" || fail "completion script syntax"
 if [[ -f $work/root/usr/share/metainfo/org.quorvel.quorvel.metainfo.xml ]] && command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net --strict "$work/root/usr/share/metainfo/org.quorvel.quorvel.metainfo.xml" ||
@@ -72,7 +74,7 @@ for package in "${libraries[@]}"; do
       for library in libjpeg62-turbo libpng16 libtiff libstdc++6; do
         grep -q "$library" <<<"$depends" || fail "$name: Depends does not name $library: $depends"
       done
-      dpkg-deb --ctrl-tarfile "$package" | tar -t | grep -q shlibs || fail "$name has no shlibs file"
+      dpkg-deb --ctrl-tarfile "$package" | tar -t | grep shlibs >/dev/null || fail "$name has no shlibs file"
       ;;
     libquorvel-dev)
       for path in include/quorvel/quorvel.h include/quorvel/Converter.h 'lib/.*libquorvel\.so -> ' 'lib/.*libquorvel\.a' \
@@ -100,7 +102,7 @@ if [[ -f $root/include/quorvel/quorvel.h ]]; then
   # A library built with the sanitizers (the test suite's second build) loads only into a
   # program that starts their runtime first: the example is then built with them too.
   sanitize=()
-  readelf -d "$libdir/libquorvel.so.1" | grep -q 'libasan' && sanitize=(-fsanitize=address,undefined)
+  readelf -d "$libdir/libquorvel.so.1" | grep 'libasan' >/dev/null && sanitize=(-fsanitize=address,undefined)
   c++ -std=c++17 "${sanitize[@]}" -I "$root/include" "$here/examples/cpp/convert.cpp" -L "$libdir" -lquorvel -o "$work/example" ||
     fail "building the example against libquorvel-dev"
   LD_LIBRARY_PATH=$libdir "$work/example" "$work/example.pdf" "$here/tests/data/samples/01-photo.jpg" ||

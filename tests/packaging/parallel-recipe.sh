@@ -28,7 +28,7 @@ status=0
 find in -type f -print0 | sort -z |
   parallel -0 -S 2/: --joblog jobs.log "$cli" -q -d 'out/{//}' {} 2>errors.txt || status=$?
 [[ $status -eq 1 ]] || fail "parallel exit status $status, expected 1 (one job failed)"
-awk 'NR > 1 && $7 != 0 { print $7 }' jobs.log | grep -qx 1 || fail "job log does not show exit status 1"
+awk 'NR > 1 && $7 != 0 { print $7 }' jobs.log | grep -x 1 >/dev/null || fail "job log does not show exit status 1"
 [[ $(awk 'NR > 1 && $7 != 0' jobs.log | wc -l) -eq 1 ]] || fail "more than one job failed: $(cat jobs.log)"
 grep -q 'broken.jpg: no page: not a JPEG file' errors.txt || fail "no reason for broken.jpg: $(cat errors.txt)"
 for pdf in "out/in/a/same.pdf" "out/in/b/same.pdf" "out/in/b/three pages.pdf" "out/in/a/drawing.pdf"; do
