@@ -46,21 +46,30 @@ public:
         std::vector<PageWork> pages;
         for (int p = 0; reader && p < static_cast<int>(reader->pageCount); ++p) {
             // A page that looks copied but proves not to be is decoded by the document itself.
-            // Copied pages (Group 4 and JPEG data) have no check of their own yet: once the
-            // Group 4 strips get one, it becomes a check here ({p, true}, run by Check) and the
-            // page's write step asks PdfDocument::CheckedAhead for it, as the JPEG copy does.
-            if (!TiffPassThrough::MayApply(*reader, p, options_.ccittForBilevel)) pages.push_back({p, false});
+            // Group 4 strips are checked here (the document copies those that pass and decodes
+            // the others); JPEG data are copied with no check beyond their headers.
+            if (!TiffPassThrough::MayApply(*reader, p, options_.ccittForBilevel)) {
+                pages.push_back({p, false});
+            } else if (TiffPassThrough::HasGroup4Check(*reader, p, options_.ccittForBilevel)) {
+                pages.push_back({p, true});
+            }
         }
         return pages;
     }
 
     // The check of a copied page's data. A check that cannot run gives a verdict of no file, so
     // the document checks the data itself.
-    CopyVerdict Check(const std::string& path, int) {
+    CopyVerdict Check(const std::string& path, int page) {
         try {
-            const ImageFileFormat format = ImageFormatOf(path);
+            // The pages of a TIFF already open need not be told apart again.
+            const ImageFileFormat format = tiff_ && tiffPath_ == path ? ImageFileFormat::Tiff : ImageFormatOf(path);
             if (format == ImageFileFormat::Jpeg) return CheckCopiedJpeg(path);
             if (format == ImageFileFormat::Png) return CheckCopiedPng(path, *options_.trace);
+            if (format == ImageFileFormat::Tiff) {
+                // The examination the document makes, which checks the page's Group 4 strip.
+                CtImageTIF* reader = OpenTiff(path);
+                if (reader) return TiffPassThrough(*reader, page, options_.ccittForBilevel).CheckedGroup4();
+            }
         } catch (const std::exception&) {
         }
         return CopyVerdict{};

@@ -4,8 +4,9 @@
 // own check would give on the same bytes, in the same words, and holds no more than a piece of
 // the file at a time.
 //
-// One check per copied route; a route that gets a check of its own (Group 4 strips in TIFF, say)
-// adds it here and asks PdfDocument::CheckedAhead in its write step, as these do.
+// One check per copied route; each route asks PdfDocument::CheckedAhead in its write step. The
+// Group 4 strips of TIFF pages are checked by TiffPassThrough itself (CheckedGroup4), whose
+// failure sends the page to the decoding route instead of refusing it.
 #include <cstddef>
 #include <string>
 

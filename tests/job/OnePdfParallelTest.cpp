@@ -263,7 +263,9 @@ TEST(OnePdfParallel, SeveralThreadsWriteTheBytesOfASerialRunForEveryRoute) {
 // The data of copied files (JPEG markers, PNG image data) are checked by the workers while the
 // writer copies them. Here every verdict comes only after the writer has asked for it, i.e. after
 // it has copied the data and moved on to the page's end: a failed check must still take the page
-// back, with the reason a serial run gives, and the document must be the serial one.
+// back, with the reason a serial run gives, and the document must be the serial one. The Group 4
+// strips of TIFF pages are checked ahead too: one that fails (libtiff's fax test page has a row
+// past its width) is decoded and coded anew, as in a serial run.
 TEST(OnePdfParallel, ChecksThatEndAfterTheWriterCopiedTheDataGiveTheSerialDocument) {
     test::TempDir dir;
     std::vector<std::string> inputs;
@@ -291,6 +293,13 @@ TEST(OnePdfParallel, ChecksThatEndAfterTheWriterCopiedTheDataGiveTheSerialDocume
     add("checksum.png", test::JoinPngChunks(chunks));
     add("palette.png", palette);
     add("again.jpg", goodJpeg);
+    TiffSpec group4 = TextPage(91, 43, PHOTOMETRIC_MINISWHITE);
+    group4.compression = COMPRESSION_CCITTFAX4;
+    TiffSpec other = TextPage(64, 50, PHOTOMETRIC_MINISBLACK);
+    other.compression = COMPRESSION_CCITTFAX4;
+    inputs.push_back(dir.File("scans.tif"));
+    test::WriteTiff(inputs.back(), {group4, GrayLzw(40, 30, 5), other, group4});
+    add("fax.tif", test::ReadFile(test::TestData("corpus/tiff/libtiff-testfax4.tiff")));
     const std::vector<std::string> reasons = {
         "no page: " + dir.File("cut.jpg") + ": damaged JPEG: the JPEG data are truncated (the image data stop "
                                             "before the end-of-image marker)",
@@ -324,7 +333,7 @@ TEST(OnePdfParallel, ChecksThatEndAfterTheWriterCopiedTheDataGiveTheSerialDocume
         }
         std::string qpdf;
         EXPECT_TRUE(test::QpdfCheck(output, &qpdf)) << qpdf;
-        EXPECT_EQ(test::PdfPageCount(output), 4);
+        EXPECT_EQ(test::PdfPageCount(output), 9);
         written.pdf = test::MaskCreationDate(test::ReadFile(output));
         written.calls = recorder.calls;
         return written;
@@ -333,13 +342,20 @@ TEST(OnePdfParallel, ChecksThatEndAfterTheWriterCopiedTheDataGiveTheSerialDocume
     EXPECT_EQ(serial.calls, reasons);
     // The first page is the JPEG as it is: the copy is the file's bytes.
     EXPECT_NE(serial.pdf.find("stream\n" + goodJpeg + "\r\nendstream"), std::string::npos);
+    // Three Group 4 strips copied as they are, the fax page coded anew: four Group 4 images.
+    std::size_t group4Images = 0;
+    for (std::size_t at = 0; (at = serial.pdf.find("/CCITTFaxDecode", at)) != std::string::npos; ++at) ++group4Images;
+    EXPECT_EQ(group4Images, 4u);
+    EXPECT_NE(serial.pdf.find(test::RawStriles(dir.File("scans.tif")).at(0)), std::string::npos);
+    const std::string faxStrip = test::RawStriles(dir.File("fax.tif")).at(0);
+    EXPECT_EQ(serial.pdf.find(faxStrip), std::string::npos);
 
     struct Case {
         unsigned threads;
         bool holdVerdicts;
         int late;  // checks handed over before their verdict; -1: any number
     } cases[] = {
-        {1, true, 6}, {2, true, 6}, {4, true, 6},  // every copied file (none fails before its copy)
+        {1, true, 10}, {2, true, 10}, {4, true, 10},  // every copied file or strip (none fails before its copy)
         {2, false, -1},                            // the verdicts as they come
     };
     for (const Case& c : cases) {

@@ -217,4 +217,26 @@ std::vector<std::uint8_t> DecodeGroup4(const std::string& code, std::uint32_t wi
     return rows;
 }
 
+std::vector<std::string> RawStriles(const std::string& path) {
+    std::vector<std::string> pieces;
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif) return pieces;
+    const bool tiled = TIFFIsTiled(tif);
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string bytes(TIFFGetStrileByteCount(tif, i), '\0');
+        const tmsize_t n = tiled ? TIFFReadRawTile(tif, i, bytes.data(), static_cast<tmsize_t>(bytes.size()))
+                                 : TIFFReadRawStrip(tif, i, bytes.data(), static_cast<tmsize_t>(bytes.size()));
+        bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+        pieces.push_back(bytes);
+    }
+    std::uint32_t size = 0;
+    void* tables = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_JPEGTABLES, &size, &tables) && tables) {
+        pieces.insert(pieces.begin(), std::string(static_cast<const char*>(tables), size));
+    }
+    TIFFClose(tif);
+    return pieces;
+}
+
 }  // namespace quorvel::test

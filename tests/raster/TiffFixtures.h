@@ -65,6 +65,10 @@ constexpr std::uint32_t HandMadeDataOffset(std::size_t entries) {
 // Overwrites the inline value of tag `tag` in directory `page` of a little-endian classic TIFF.
 void PatchTag(const std::string& path, int page, std::uint16_t tag, std::uint32_t value);
 
+// The still coded strips (or tiles) of the first page, as the file holds them (the JPEGTables
+// first, when it has them).
+std::vector<std::string> RawStriles(const std::string& path);
+
 // Decodes a CCITT Group 4 block (K -1, no EOL alignment) of width x height with libtiff, by
 // wrapping it as the single strip of a TIFF; rows of ceil(width / 8) bytes, 1 = black run.
 std::vector<std::uint8_t> DecodeGroup4(const std::string& code, std::uint32_t width, std::uint32_t height,

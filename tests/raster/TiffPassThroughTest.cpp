@@ -24,31 +24,9 @@ namespace quorvel {
 namespace {
 
 using test::PdfFile;
+using test::RawStriles;
 using test::RgbImage;
 using test::TiffSpec;
-
-// The still coded strips (or tiles) of the first page, as the file holds them.
-std::vector<std::string> RawStriles(const std::string& path) {
-    std::vector<std::string> pieces;
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
-    if (!tif) return pieces;
-    const bool tiled = TIFFIsTiled(tif);
-    const std::uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::string bytes(TIFFGetStrileByteCount(tif, i), '\0');
-        const tmsize_t n = tiled ? TIFFReadRawTile(tif, i, bytes.data(), static_cast<tmsize_t>(bytes.size()))
-                                 : TIFFReadRawStrip(tif, i, bytes.data(), static_cast<tmsize_t>(bytes.size()));
-        bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-        pieces.push_back(bytes);
-    }
-    std::uint32_t size = 0;
-    void* tables = nullptr;
-    if (TIFFGetField(tif, TIFFTAG_JPEGTABLES, &size, &tables) && tables) {
-        pieces.insert(pieces.begin(), std::string(static_cast<const char*>(tables), size));
-    }
-    TIFFClose(tif);
-    return pieces;
-}
 
 // A one-page bilevel Group 4 TIFF whose single strip is `strip` as given.
 void WriteRawGroup4(const std::string& path, const TiffSpec& spec, const std::string& strip) {

@@ -174,11 +174,15 @@ bool CtImageTIF::SelectPage(int page) {
     const auto current = static_cast<int>(TIFFCurrentDirectory(handle));
     // A page only looked at since it was read is taken as it is.
     if (page == current && directoryAsRead_) return true;
-    // The next page is reached from the current one; walking the chain from the start for
-    // every page would cost time quadratic in the number of pages. The current page is read
-    // again: decoding changes some of its fields in memory.
-    directoryAsRead_ = (page == current + 1 && TIFFReadDirectory(handle) == 1) ||
-                       TIFFSetDirectory(handle, static_cast<tdir_t>(page)) == 1;
+    // A page a few ahead is reached from the current one, directory by directory (the workers
+    // that share a file's pages each take every second or third one): walking the chain from
+    // the start for every page would cost time quadratic in the number of pages, as the file is
+    // read, not mapped. The current page is read again: decoding changes some of its fields in
+    // memory.
+    constexpr int kStepsAhead = 8;
+    bool stepped = page > current && page - current <= kStepsAhead;
+    for (int p = current; stepped && p < page; ++p) stepped = TIFFReadDirectory(handle) == 1;
+    directoryAsRead_ = stepped || TIFFSetDirectory(handle, static_cast<tdir_t>(page)) == 1;
     return directoryAsRead_;
 }
 

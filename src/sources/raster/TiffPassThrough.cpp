@@ -61,7 +61,15 @@ bool TiffPassThrough::MayApply(CtImageTIF& reader, int page, bool group4Mode) {
     return compression == COMPRESSION_JPEG || (group4Mode && compression == COMPRESSION_CCITTFAX4);
 }
 
-TiffPassThrough::TiffPassThrough(CtImageTIF& reader, int page, bool group4Mode) : reader_(reader) {
+bool TiffPassThrough::HasGroup4Check(CtImageTIF& reader, int page, bool group4Mode) {
+    if (!group4Mode || !reader.handle || !reader.SelectPage(page)) return false;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(reader.handle, TIFFTAG_COMPRESSION, &compression);
+    return compression == COMPRESSION_CCITTFAX4;
+}
+
+TiffPassThrough::TiffPassThrough(CtImageTIF& reader, int page, bool group4Mode, const CheckAhead& ahead)
+    : reader_(reader), ahead_(ahead) {
     TIFF* tif = reader.handle;
     if (!tif || !reader.SelectPage(page)) return;
     fd_ = TIFFFileno(tif);
@@ -137,7 +145,17 @@ bool TiffPassThrough::ExamineGroup4(std::uint16_t photometric) {
         done += n;
         return n;
     };
-    const Group4Verdict verdict = CheckGroup4Strip(read, width_, height_);
+    // A worker's verdict on this file stands for the check; any other is not trusted.
+    const FileIdentity file = FileIdentity::Of(fd_);
+    Group4Verdict verdict;
+    if (ahead_.valid() && ahead_.get().file.size >= 0 && ahead_.get().file == file) {
+        verdict.reason = ahead_.get().failure;
+        verdict.copyable = verdict.reason.empty();
+    } else {
+        verdict = CheckGroup4Strip(read, width_, height_);
+    }
+    if (!verdict.copyable && verdict.reason.empty()) verdict.reason = "the strip fails the check";
+    checked_ = CopyVerdict{file, verdict.copyable ? std::string() : verdict.reason};
     if (!verdict.copyable) {
         reader_.TraceSink().Write("Group 4 data coded anew: " + verdict.reason + "\n");
         return false;

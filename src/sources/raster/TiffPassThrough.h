@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/CopyVerdict.h"
 #include "pdf/PreparedPage.h"
 
 namespace quorvel {
@@ -29,13 +30,21 @@ class PdfPage;
 class TiffPassThrough {
 public:
     // Examines page `page` of the reader's open file, which becomes the file's current directory
-    // (the raster is left as it is). `group4Mode`: bilevel pages are stored as Group 4.
-    TiffPassThrough(CtImageTIF& reader, int page, bool group4Mode);
+    // (the raster is left as it is). `group4Mode`: bilevel pages are stored as Group 4. `ahead`:
+    // the check of the page's Group 4 strip, when a worker runs it (CheckedGroup4 there); its
+    // verdict is taken instead of checking the strip here when it is on this very file.
+    TiffPassThrough(CtImageTIF& reader, int page, bool group4Mode, const CheckAhead& ahead = {});
 
     bool Applies() const { return route_ != Route::kNone; }
     // A quick look at page `page` (its compression only): false when the page is certainly not
     // copied. What this lets through may still be decoded when examined in full.
     static bool MayApply(CtImageTIF& reader, int page, bool group4Mode);
+    // A quick look as well: whether page `page` is Group 4 data that are copied once their strip
+    // passes the check (in Group 4 mode), the check a worker may run ahead.
+    static bool HasGroup4Check(CtImageTIF& reader, int page, bool group4Mode);
+    // The verdict of the strip's check, on the file that was examined: the strip fails with the
+    // check's reason. A verdict of no file (size -1) when the examination did not come to it.
+    const CopyVerdict& CheckedGroup4() const { return checked_; }
     std::uint32_t Width() const { return width_; }
     std::uint32_t Height() const { return height_; }
     std::int32_t XDpi() const { return xDpi_; }
@@ -89,6 +98,8 @@ private:
     int components_ = 0;      // JPEG: colour components
     std::string decodeParms_;  // JPEG: the colour transform, for three components
     std::vector<Piece> pieces_;
+    CheckAhead ahead_;
+    CopyVerdict checked_;
 };
 
 }  // namespace quorvel

@@ -210,9 +210,11 @@ bool PdfDocument::AddTiffFile(const std::string& path) {
     for (int i = 0; i < pages; ++i) {
         if (i > 0 && StopRequested()) break;  // the pages written so far stay
         AnnouncePage(i, pages);
-        // Copied pages are copied from the file as they are written; the others may have been
-        // prepared by the workers.
-        const TiffPassThrough copy(reader, i, CcittForBilevel());
+        // Copied pages are copied from the file as they are written (a worker may have checked
+        // a Group 4 strip ahead); the others may have been prepared by the workers.
+        const CheckAhead ahead =
+            TiffPassThrough::HasGroup4Check(reader, i, CcittForBilevel()) ? CheckedAhead(path, i) : CheckAhead{};
+        const TiffPassThrough copy(reader, i, CcittForBilevel(), ahead);
         PreparedPage prepared;
         if (copy.Applies()) {
             prepared = copy.CopiedWhenWritten();  // written below, while `copy` lives
