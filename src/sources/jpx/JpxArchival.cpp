@@ -9,6 +9,7 @@
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfFormat.h"
 #include "pdf/PdfPage.h"
+#include "sources/jpx/OpenJpegHandles.h"
 #include "sources/raster/RasterEncoders.h"
 
 namespace quorvel {
@@ -45,16 +46,6 @@ std::set<int> SizDepths(const std::vector<std::uint8_t>& bytes, int& components)
     return depths;
 }
 
-struct StreamFree {
-    void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
-};
-struct CodecFree {
-    void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
-};
-struct ImageFree {
-    void operator()(opj_image_t* image) const { opj_image_destroy(image); }
-};
-void Ignore(const char*, void*) {}
 
 }  // namespace
 
@@ -177,12 +168,12 @@ std::string Jp2Wrapper(const JpxArchivalCheck& check, std::uint32_t width, std::
 }
 
 bool WriteJpxRecoded(PdfPage& page, const std::string& path, bool codeStream) {
-    std::unique_ptr<opj_stream_t, StreamFree> stream(opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE));
-    std::unique_ptr<opj_codec_t, CodecFree> codec(opj_create_decompress(codeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
+    OpjStream stream(opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE));
+    OpjCodec codec(opj_create_decompress(codeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
     if (!stream || !codec) return page.Fail("the JPEG 2000 file could not be read again");
-    opj_set_error_handler(codec.get(), Ignore, nullptr);
-    opj_set_warning_handler(codec.get(), Ignore, nullptr);
-    opj_set_info_handler(codec.get(), Ignore, nullptr);
+    opj_set_error_handler(codec.get(), OpjIgnore, nullptr);
+    opj_set_warning_handler(codec.get(), OpjIgnore, nullptr);
+    opj_set_info_handler(codec.get(), OpjIgnore, nullptr);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     opj_image_t* raw = nullptr;
@@ -190,7 +181,7 @@ bool WriteJpxRecoded(PdfPage& page, const std::string& path, bool codeStream) {
         opj_image_destroy(raw);
         return page.Fail("the JPEG 2000 file could not be decoded to be coded again");
     }
-    std::unique_ptr<opj_image_t, ImageFree> image(raw);
+    OpjImage image(raw);
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get())) {
         return page.Fail("the JPEG 2000 file could not be decoded to be coded again");
     }

@@ -6,6 +6,7 @@
 #include <openjpeg.h>
 
 #include "platform/PrintableText.h"
+#include "sources/jpx/OpenJpegHandles.h"
 
 namespace quorvel {
 
@@ -18,17 +19,7 @@ void KeepError(const char* message, void* data) {
     *text = PrintableText(message);
     while (!text->empty() && (text->back() == '\n' || text->back() == ' ')) text->pop_back();
 }
-void Ignore(const char*, void*) {}
 
-struct StreamFree {
-    void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
-};
-struct CodecFree {
-    void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
-};
-struct ImageFree {
-    void operator()(opj_image_t* image) const { opj_image_destroy(image); }
-};
 
 std::uint64_t Reduced(std::uint64_t extent, std::uint32_t levels) {
     return (extent + (std::uint64_t{1} << levels) - 1) >> levels;
@@ -166,13 +157,13 @@ bool JpxCheck::Run(const std::string& path, bool codeStream) {
         return Fail(std::string("damaged JPEG 2000 file (") + what +
                     (message.empty() ? std::string() : ": openjpeg: " + message) + ")");
     };
-    std::unique_ptr<opj_stream_t, StreamFree> stream(opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE));
+    OpjStream stream(opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE));
     if (!stream) return Fail("cannot be read");
-    std::unique_ptr<opj_codec_t, CodecFree> codec(opj_create_decompress(codeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
+    OpjCodec codec(opj_create_decompress(codeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
     if (!codec) return Fail("not enough memory to read the file");
     opj_set_error_handler(codec.get(), KeepError, &message);
-    opj_set_warning_handler(codec.get(), Ignore, nullptr);
-    opj_set_info_handler(codec.get(), Ignore, nullptr);
+    opj_set_warning_handler(codec.get(), OpjIgnore, nullptr);
+    opj_set_info_handler(codec.get(), OpjIgnore, nullptr);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(codec.get(), &parameters) || !opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE)) {
@@ -181,7 +172,7 @@ bool JpxCheck::Run(const std::string& path, bool codeStream) {
 
     opj_image_t* raw = nullptr;
     const bool header = opj_read_header(stream.get(), codec.get(), &raw);
-    std::unique_ptr<opj_image_t, ImageFree> image(raw);
+    OpjImage image(raw);
     if (!header || !image) return damaged("unreadable header");
     if (image->x1 <= image->x0 || image->y1 <= image->y0 || image->numcomps == 0) return damaged("no image size");
     width = image->x1 - image->x0;
