@@ -1,6 +1,6 @@
 #include "ocr/TesseractLibrary.h"
 
-#include <dlfcn.h>
+#include "platform/SystemLibrary.h"
 
 namespace quorvel {
 
@@ -21,26 +21,16 @@ struct Loaded {
 
 Loaded Load() {
     Loaded loaded;
-    void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* reason = dlerror();
-        loaded.error = std::string("OCR cannot run: ") + (reason != nullptr ? reason : kLibraryName);
+    SystemLibrary library(kLibraryName, "OCR cannot run");
+#define QUORVEL_TESSERACT_FIND(name) library.Find(#name, loaded.library.name) &&
+    if (!(library.IsOpen() && QUORVEL_TESSERACT_FUNCTIONS(QUORVEL_TESSERACT_FIND) true)) {
+        loaded.error = library.Error();
         return loaded;
     }
-#define QUORVEL_TESSERACT_FIND(name)                                                           \
-    loaded.library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));          \
-    if (loaded.library.name == nullptr) {                                                      \
-        loaded.error = std::string("OCR cannot run: ") + kLibraryName + " has no " #name;     \
-        return loaded;                                                                         \
-    }
-    QUORVEL_TESSERACT_FUNCTIONS(QUORVEL_TESSERACT_FIND)
 #undef QUORVEL_TESSERACT_FIND
-    loaded.library.RowAttributes =
-        reinterpret_cast<decltype(loaded.library.RowAttributes)>(dlsym(handle, kRowAttributes));
-    // Looked up through the library's handle, which searches the libraries it loaded too.
-    loaded.library.SetMaxActiveLevels =
-        reinterpret_cast<decltype(loaded.library.SetMaxActiveLevels)>(dlsym(handle, "omp_set_max_active_levels"));
-    return loaded;  // the handle stays open: the functions are used until the program ends
+    library.FindOptional(kRowAttributes, loaded.library.RowAttributes);
+    library.FindOptional("omp_set_max_active_levels", loaded.library.SetMaxActiveLevels);
+    return loaded;
 }
 
 }  // namespace

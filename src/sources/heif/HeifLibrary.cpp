@@ -1,6 +1,6 @@
 #include "sources/heif/HeifLibrary.h"
 
-#include <dlfcn.h>
+#include "platform/SystemLibrary.h"
 
 namespace quorvel {
 
@@ -16,21 +16,11 @@ struct Loaded {
 
 Loaded Load() {
     Loaded loaded;
-    void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* reason = dlerror();
-        loaded.error = std::string("HEIF images cannot be read: ") + (reason != nullptr ? reason : kLibraryName);
-        return loaded;
-    }
-#define QUORVEL_HEIF_FIND(name)                                                                  \
-    loaded.library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));            \
-    if (loaded.library.name == nullptr) {                                                        \
-        loaded.error = std::string("HEIF images cannot be read: ") + kLibraryName + " has no " #name; \
-        return loaded;                                                                           \
-    }
-    QUORVEL_HEIF_FUNCTIONS(QUORVEL_HEIF_FIND)
+    SystemLibrary library(kLibraryName, "HEIF images cannot be read");
+#define QUORVEL_HEIF_FIND(name) library.Find(#name, loaded.library.name) &&
+    if (!(library.IsOpen() && QUORVEL_HEIF_FUNCTIONS(QUORVEL_HEIF_FIND) true)) loaded.error = library.Error();
 #undef QUORVEL_HEIF_FIND
-    return loaded;  // the handle stays open: the functions are used until the program ends
+    return loaded;
 }
 
 }  // namespace
