@@ -75,33 +75,6 @@ Group4Verdict Check(const std::string& code, std::uint32_t width, std::uint32_t 
     return CheckGroup4Strip(reinterpret_cast<const std::uint8_t*>(code.data()), code.size(), width, height);
 }
 
-// The code as bits, '0' and '1', and back (the last byte filled with zero bits).
-std::string Bits(const std::string& code) {
-    std::string bits;
-    for (unsigned char c : code) {
-        for (int i = 7; i >= 0; --i) bits += (c >> i) & 1 ? '1' : '0';
-    }
-    return bits;
-}
-std::string Bytes(const std::string& bits) {
-    std::string out;
-    for (std::size_t i = 0; i < bits.size(); i += 8) {
-        unsigned v = 0;
-        for (std::size_t k = 0; k < 8; ++k) v = (v << 1) | (i + k < bits.size() && bits[i + k] == '1');
-        out += static_cast<char>(v);
-    }
-    return out;
-}
-// Without the end-of-block libtiff writes at the end.
-std::string WithoutEndOfBlock(const std::string& code) {
-    std::string bits = Bits(code);
-    bits.resize(bits.find_last_of('1') + 1);
-    const std::string eofb = "000000000001000000000001";
-    if (bits.size() < eofb.size() || bits.compare(bits.size() - eofb.size(), eofb.size(), eofb) != 0) return "";
-    bits.resize(bits.size() - eofb.size());
-    return Bytes(bits);
-}
-
 TEST(Group4Check, EveryStripLibtiffCodesPasses) {
     struct Case {
         std::uint32_t width, height;
@@ -115,7 +88,7 @@ TEST(Group4Check, EveryStripLibtiffCodesPasses) {
             const Group4Verdict verdict = Check(code, c.width, c.height);
             EXPECT_TRUE(verdict.copyable) << verdict.reason;
             // Without the end-of-block, and with fill bytes after it.
-            const std::string bare = WithoutEndOfBlock(code);
+            const std::string bare = test::WithoutEndOfBlock(code);
             ASSERT_FALSE(bare.empty());
             EXPECT_TRUE(Check(bare, c.width, c.height).copyable);
             EXPECT_TRUE(Check(code + std::string(9, '\0'), c.width, c.height).copyable);
@@ -133,7 +106,7 @@ TEST(Group4Check, StripsAReaderCannotDrawAsThePageSaysFail) {
     const std::uint32_t width = 75, height = 41;
     const std::string code = Group4Code(WanderingRows(width, height, 5), width, height, dir);
     const std::string wider = Group4Code(WanderingRows(width + 9, height, 5), width + 9, height, dir);
-    const std::string bits = Bits(WithoutEndOfBlock(code));
+    const std::string bits = test::CodeBits(test::WithoutEndOfBlock(code));
     struct Case {
         const char* name;
         std::string code;
@@ -141,8 +114,8 @@ TEST(Group4Check, StripsAReaderCannotDrawAsThePageSaysFail) {
     } cases[] = {
         {"rows coded wider than the page", wider, "past the page width"},
         {"fewer rows than the page has", code, "before the last row"},  // checked as one row taller
-        {"cut short", Bytes(bits.substr(0, bits.size() / 2)), "ends before the page does"},
-        {"an extension code", Bytes("0000001111" + bits), "does not take"},
+        {"cut short", test::CodeBytes(bits.substr(0, bits.size() / 2)), "ends before the page does"},
+        {"an extension code", test::CodeBytes("0000001111" + bits), "does not take"},
         {"empty", "", "ends before the page does"},
     };
     for (const Case& c : cases) {

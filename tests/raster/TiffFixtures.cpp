@@ -239,4 +239,31 @@ std::vector<std::string> RawStriles(const std::string& path) {
     return pieces;
 }
 
+std::string CodeBits(const std::string& code) {
+    std::string bits;
+    for (unsigned char c : code) {
+        for (int i = 7; i >= 0; --i) bits += (c >> i) & 1 ? '1' : '0';
+    }
+    return bits;
+}
+
+std::string CodeBytes(const std::string& bits) {
+    std::string out;
+    for (std::size_t i = 0; i < bits.size(); i += 8) {
+        unsigned v = 0;
+        for (std::size_t k = 0; k < 8; ++k) v = (v << 1) | (i + k < bits.size() && bits[i + k] == '1');
+        out += static_cast<char>(v);
+    }
+    return out;
+}
+
+std::string WithoutEndOfBlock(const std::string& code) {
+    std::string bits = CodeBits(code);
+    bits.resize(bits.find_last_of('1') + 1);
+    const std::string eofb = "000000000001000000000001";
+    if (bits.size() < eofb.size() || bits.compare(bits.size() - eofb.size(), eofb.size(), eofb) != 0) return "";
+    bits.resize(bits.size() - eofb.size());
+    return CodeBytes(bits);
+}
+
 }  // namespace quorvel::test

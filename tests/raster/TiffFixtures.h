@@ -65,6 +65,13 @@ constexpr std::uint32_t HandMadeDataOffset(std::size_t entries) {
 // Overwrites the inline value of tag `tag` in directory `page` of a little-endian classic TIFF.
 void PatchTag(const std::string& path, int page, std::uint16_t tag, std::uint32_t value);
 
+// Group 4 code as bits, '0' and '1', and back (the last byte filled with zero bits).
+std::string CodeBits(const std::string& code);
+std::string CodeBytes(const std::string& bits);
+// The code without the end-of-facsimile-block libtiff writes at its end (the trailing EOL EOL
+// taken off, the last byte filled with zero bits); empty when it has none.
+std::string WithoutEndOfBlock(const std::string& code);
+
 // The still coded strips (or tiles) of the first page, as the file holds them (the JPEGTables
 // first, when it has them).
 std::vector<std::string> RawStriles(const std::string& path);

@@ -43,26 +43,6 @@ void WriteRawGroup4(const std::string& path, const TiffSpec& spec, const std::st
     TIFFClose(tif);
 }
 
-// The Group 4 code without its end-of-facsimile-block: the trailing EOL EOL bits taken off and the
-// last byte filled with zero bits.
-std::string WithoutEofb(const std::string& code) {
-    std::string bits;
-    for (unsigned char c : code) {
-        for (int i = 7; i >= 0; --i) bits += (c >> i) & 1 ? '1' : '0';
-    }
-    bits.resize(bits.find_last_of('1') + 1);
-    const std::string eofb = "000000000001000000000001";
-    if (bits.size() < eofb.size() || bits.compare(bits.size() - eofb.size(), eofb.size(), eofb) != 0) return "";
-    bits.resize(bits.size() - eofb.size());
-    std::string out;
-    for (std::size_t i = 0; i < bits.size(); i += 8) {
-        unsigned v = 0;
-        for (std::size_t k = 0; k < 8; ++k) v = (v << 1) | (i + k < bits.size() && bits[i + k] == '1');
-        out += static_cast<char>(v);
-    }
-    return out;
-}
-
 // The first image XObject of the PDF: its dictionary (through "stream") and its data.
 struct Image {
     std::string dictionary;
@@ -139,7 +119,7 @@ TEST(TiffPassThrough, Group4StripsBecomeTheMaskStreamAsTheyAre) {
         {"palette, dark colour first", [](TiffSpec& p) { UsePalette(p, 0x1000, 0xF000); }, nullptr},
         {"palette, light colour first", [](TiffSpec& p) { UsePalette(p, 0xF000, 0x1000); }, nullptr},
         {"one tile as wide as the page", [](TiffSpec& p) { p.width = 64, p.tileWidth = 64, p.tileLength = 48; }, nullptr},
-        {"strip without EOFB", [](TiffSpec&) {}, WithoutEofb},
+        {"strip without EOFB", [](TiffSpec&) {}, test::WithoutEndOfBlock},
         {"strip with zero bytes after the code", [](TiffSpec&) {}, [](const std::string& s) { return s + std::string(5, '\0'); }},
     };
     for (const Case& c : cases) {
