@@ -1,6 +1,6 @@
 """Using Quorvel from Python: python3 convert_images.py OUT_DIR IMAGE...
 
-The README shows this file as it is, and the tests run it."""
+The manual (docs/python.md) shows this file as it is, and the tests run it."""
 import sys
 
 import quorvel

@@ -3,7 +3,7 @@
 Every file below IMAGES becomes a PDF below OUT_DIR in the same subfolder (so a/x.jpg and b/x.jpg
 never meet). Without a scheduler address, a LocalCluster of two worker processes on this machine
 does the work; with one ("tcp://scheduler:8786"), the cluster's workers do, reading and writing
-through a folder every worker sees. The README shows this file as it is, and the tests run it."""
+through a folder every worker sees. The manual (docs/scaling.md) shows this file as it is, and the tests run it."""
 import pathlib
 import sys
 

@@ -291,17 +291,22 @@ std::set<std::string> OptionsIn(const std::string& text) {
     return options;
 }
 
-TEST(CommandLine, HelpManPageAndCompletionNameTheSameOptions) {
+// The options --help names, from its option lines only (the prose around them may mention others).
+std::set<std::string> HelpOptions() {
     std::string help;
-    ASSERT_EQ(Cli("--help", &help), 0);
-    std::string optionLines;  // the option lines only: the prose around them may mention others
+    EXPECT_EQ(Cli("--help", &help), 0);
+    std::string optionLines;
     for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
         end = help.find('\n', at);
         const std::string line = help.substr(at, end - at);
         if (line.starts_with("  -") || line.starts_with("      --")) optionLines += line + "\n";
     }
-    const std::set<std::string> options = OptionsIn(optionLines);
-    ASSERT_GE(options.size(), 20u) << optionLines;
+    return OptionsIn(optionLines);
+}
+
+TEST(CommandLine, HelpManPageAndCompletionNameTheSameOptions) {
+    const std::set<std::string> options = HelpOptions();
+    ASSERT_GE(options.size(), 20u);
     const std::string completion = test::ReadFile(std::string(QUORVEL_SOURCE_DIR) + "/packaging/quorvel-cli.bash");
     const std::string words = completion.substr(completion.find("compgen -W '-"));
     EXPECT_EQ(OptionsIn(words.substr(0, words.find("' --"))), options);
@@ -309,23 +314,43 @@ TEST(CommandLine, HelpManPageAndCompletionNameTheSameOptions) {
     for (const std::string& o : options) EXPECT_TRUE(manual.count(o)) << o << " is not in the man page";
 }
 
+// The options the manual's tables name (docs/*.md: rows that start with an option, the first
+// column only) are the options --help names: a new option is described there too.
+TEST(CommandLine, ManualTablesNameTheSameOptionsAsHelp) {
+    std::set<std::string> tables;
+    for (const auto& page : fs::directory_iterator(std::string(QUORVEL_SOURCE_DIR) + "/docs")) {
+        if (page.path().extension() != ".md") continue;
+        const std::string text = test::ReadFile(page.path().string());
+        for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = std::min(text.find('\n', at), text.size());
+            const std::string line = text.substr(at, end - at);
+            if (!line.starts_with("| `-")) continue;
+            std::string cell = line.substr(1, line.find(" | ") - 1);
+            std::erase(cell, '`');
+            const std::set<std::string> named = OptionsIn(cell);
+            tables.insert(named.begin(), named.end());
+        }
+    }
+    EXPECT_EQ(tables, HelpOptions());
+}
+
 // The extensions by which a folder's files are taken, as the man page shows them (scdoc's roff: a
-// source line that starts with a dot loses it) and as the README lists them, are every one the
+// source line that starts with a dot loses it) and as docs/cli.md lists them, are every one the
 // program takes, each with its dot.
-TEST(CommandLine, ManPageAndReadmeListEveryExtensionOfAFolder) {
+TEST(CommandLine, ManPageAndManualListEveryExtensionOfAFolder) {
     std::string roff;
     ASSERT_EQ(test::RunCommand("scdoc < " + ShellQuote(std::string(QUORVEL_SOURCE_DIR) + "/packaging/quorvel-cli.1.scd"), &roff), 0)
         << roff;
     // roff's zero-width "\&" keeps a dot that starts a word from being read as a request.
     for (std::size_t at; (at = roff.find("\\&")) != std::string::npos;) roff.erase(at, 2);
-    const std::string readme = test::ReadFile(std::string(QUORVEL_SOURCE_DIR) + "/README.md");
+    const std::string manual = test::ReadFile(std::string(QUORVEL_SOURCE_DIR) + "/docs/cli.md");
     struct Text {
         const char* name;
         std::string text;
         const char* from;
         const char* to;
     } texts[] = {{"man page", roff, "whose image files", "name order"},
-                 {"README", readme.substr(readme.find("## Command line")), "whose image files", "letter case"}};
+                 {"docs/cli.md", manual, "whose image files", "letter case"}};
     for (const Text& t : texts) {
         const std::size_t from = t.text.find(t.from);
         ASSERT_NE(from, std::string::npos) << t.name;

@@ -1,5 +1,5 @@
-# The README's examples are the files in examples/: the README shows them as they are (checked
-# here), and they run here: the Python example, and the Dask recipe on a LocalCluster of two
+# The manual's examples are the files in examples/: the manual (docs/) shows them as they are
+# (checked here), and they run here: the Python example, and the Dask recipe on a LocalCluster of two
 # workers (a damaged image and equal names in two folders among the inputs).
 import os
 import pathlib
@@ -14,9 +14,9 @@ from conftest import CORPUS, SAMPLES, SOURCE, page_count, qpdf_check
 EXAMPLES = SOURCE / "examples"
 
 
-def readme_block(after: str) -> str:
-    """The indented code block of README.md that follows the line containing `after`."""
-    lines = (SOURCE / "README.md").read_text().splitlines()
+def manual_block(page: str, after: str) -> str:
+    """The indented code block of the manual's page (under docs/) that follows the line containing `after`."""
+    lines = (SOURCE / "docs" / page).read_text().splitlines()
     start = next(i for i, line in enumerate(lines) if after in line) + 1
     while not lines[start].strip():
         start += 1
@@ -28,14 +28,14 @@ def readme_block(after: str) -> str:
     return "\n".join(block).strip() + "\n"
 
 
-@pytest.mark.parametrize("marker,path", [
-    ("examples/cpp/convert.cpp:", "cpp/convert.cpp"),
-    ("examples/cpp/CMakeLists.txt:", "cpp/CMakeLists.txt"),
-    ("examples/python/convert_images.py:", "python/convert_images.py"),
-    ("examples/python/dask_recipe.py:", "python/dask_recipe.py"),
+@pytest.mark.parametrize("page,marker,path", [
+    ("library-cpp.md", "examples/cpp/convert.cpp:", "cpp/convert.cpp"),
+    ("library-cpp.md", "examples/cpp/CMakeLists.txt:", "cpp/CMakeLists.txt"),
+    ("python.md", "examples/python/convert_images.py:", "python/convert_images.py"),
+    ("scaling.md", "examples/python/dask_recipe.py:", "python/dask_recipe.py"),
 ])
-def test_readme_shows_the_examples_as_they_are(marker, path):
-    assert readme_block(marker) == (EXAMPLES / path).read_text()
+def test_manual_shows_the_examples_as_they_are(page, marker, path):
+    assert manual_block(page, marker) == (EXAMPLES / path).read_text()
 
 
 def test_python_example_runs(tmp_path):
