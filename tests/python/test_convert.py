@@ -104,6 +104,7 @@ def test_ocr_language_not_installed_is_refused_as_the_command_line_does(cli, tmp
         result = run_cli(cli, ["--ocr-lang", f"eng+{language}", "-o", tmp_path / "cli.pdf", JPG])
         if "is not installed" in result.stderr:
             break
+        (tmp_path / "cli.pdf").unlink(missing_ok=True)  # the language is installed: that run wrote a PDF
     assert result.returncode == 2
     with pytest.raises(ValueError) as caught:
         quorvel.convert([JPG], tmp_path / "out.pdf", ocr_lang=f"eng+{language}")
