@@ -2,7 +2,7 @@
 // harness and checks as the fuzz targets, and runs qpdf on every PDF written. A file's name says
 // what it once did (crash-..., slow-..., leak-...) or, for the small hostile files every route
 // keeps besides, what it claims or breaks (huge-claims-..., cut-..., loop-...; for jbig2, the
-// page the harness draws from the bytes); each must now convert or be refused cleanly,
+// page the harness draws from the bytes; for group4, the page size and the strip); each must now convert or be refused cleanly,
 // with a sound PDF either way, and the command-line program must convert it in bounded memory
 // (some of these files are a few dozen bytes that once cost gigabytes).
 #include <gtest/gtest.h>
@@ -70,7 +70,7 @@ TEST_P(FuzzRegression, KeptInputsConvertOrAreRefusedCleanly) {
             std::string qpdf;
             EXPECT_TRUE(test::QpdfCheck(pdf, &qpdf)) << pdf << "\n" << qpdf;
         }
-        if (GetParam() != test::FuzzRoute::Jbig2) {
+        if (GetParam() != test::FuzzRoute::Jbig2 && GetParam() != test::FuzzRoute::Group4) {
             const std::string file = dir.File(std::string("kept") + test::FuzzInputExtension(GetParam()));
             test::WriteFile(file, bytes);
             const long kib = CliPeakMemory(file, dir.File("cli.pdf"));
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Routes, FuzzRegression,
                          ::testing::Values(test::FuzzRoute::Jpeg, test::FuzzRoute::Png, test::FuzzRoute::Tiff,
                                            test::FuzzRoute::Bmp, test::FuzzRoute::Jbig2, test::FuzzRoute::Heif,
                                            test::FuzzRoute::Jp2, test::FuzzRoute::Pnm, test::FuzzRoute::Gif,
-                                           test::FuzzRoute::Webp),
+                                           test::FuzzRoute::Webp, test::FuzzRoute::Group4),
                          [](const auto& info) { return std::string(test::FuzzRouteName(info.param)); });
 
 // The harness's own checks must see faults, or a clean fuzz run means nothing.

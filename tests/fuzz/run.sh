@@ -4,13 +4,13 @@
 #
 #   tests/fuzz/run.sh ROUTE [SECONDS] [libFuzzer options...]
 #
-# ROUTE is jpeg, png, tiff, bmp, jbig2, heif, jp2, pnm, gif or webp; SECONDS (default 600) bounds the run. The corpus grows
+# ROUTE is jpeg, png, tiff, bmp, jbig2, heif, jp2, pnm, gif, webp or group4; SECONDS (default 600) bounds the run. The corpus grows
 # in build-fuzz/corpus/ROUTE (seeded from tests/data); an input that fails lands in
 # build-fuzz/crashes/ROUTE/ — copy it to tests/fuzz-regressions/ROUTE/ once fixed, and ctest
 # replays it from then on. Fuzzing is not part of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-route="${1:?usage: tests/fuzz/run.sh jpeg|png|tiff|bmp|jbig2|heif|jp2|pnm|gif|webp [SECONDS] [options...]}"
+route="${1:?usage: tests/fuzz/run.sh jpeg|png|tiff|bmp|jbig2|heif|jp2|pnm|gif|webp|group4 [SECONDS] [options...]}"
 seconds="${2:-600}"
 shift $(( $# >= 2 ? 2 : 1 ))
 
@@ -84,6 +84,9 @@ case "$route" in
     cwebp -quiet -lossless "$png/pngsuite-basn4a08.png" -o "$corpus/lossless-alpha" || true
     img2webp -q 40 "$png/pngsuite-basn2c08.png" -lossless "$png/pngsuite-basn4a08.png" "$png/pngsuite-basn0g08.png" \
       -o "$corpus/animation" >/dev/null 2>&1 || true ;;
+  group4)
+    # Page size and strip: whole pages libtiff coded, the same cut or widened, hostile strips.
+    seed tests/fuzz-regressions/group4/* ;;
   *) echo "unknown route $route" >&2; exit 2 ;;
 esac
 

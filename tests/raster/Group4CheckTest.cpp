@@ -1,6 +1,7 @@
-// The Group 4 check: every strip libtiff codes passes (any width, run lengths past the make-up
-// codes, every 2D mode, with or without the end-of-block), and strips a PDF reader cannot draw
-// as the page says fail: rows past the width, too few rows, cut short; the check
+// The Group 4 decoder and the check made of it: every strip libtiff codes passes (any width, run
+// lengths past the make-up codes, every 2D mode, with or without the end-of-block) and decodes to
+// the rows it was made of, and strips a PDF reader cannot draw as the page says fail: rows past
+// the width, too few rows, cut short, a strip that ends in a long run of V0 codes; the check
 // reads in chunks of any size with the same result.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "raster/TiffFixtures.h"
 #include "sources/raster/Group4Check.h"
+#include "sources/raster/Group4Decoder.h"
 #include "support/TestSupport.h"
 
 namespace quorvel {
@@ -176,6 +178,90 @@ TEST(Group4Check, LibtiffsFaxTestPageHasARowPastItsWidth) {
     EXPECT_FALSE(verdict.copyable);
     EXPECT_NE(verdict.reason.find("row 237 of 3369: a run reaches past the page width"), std::string::npos)
         << verdict.reason;
+}
+
+TEST(Group4Decoder, DecodesToTheRowsTheCodeWasMadeOf) {
+    struct Case {
+        std::uint32_t width, height;
+    } cases[] = {{1, 1}, {7, 3}, {35, 39}, {75, 41}, {1728, 30}, {2561, 20}};
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::vector<std::uint8_t> rows = WanderingRows(c.width, c.height, 4);
+        const std::string code = Group4Code(rows, c.width, c.height, dir);
+        const std::size_t rowBytes = (c.width + 7) / 8;
+        // Rows wider than the page: the bytes past each row's end are left as they were.
+        const std::size_t stride = rowBytes + 3;
+        std::vector<std::uint8_t> decoded(stride * c.height, 0xA5);
+        ASSERT_TRUE(DecodeGroup4(reinterpret_cast<const std::uint8_t*>(code.data()), code.size(), c.width, c.height,
+                                 decoded.data(), stride));
+        for (std::uint32_t y = 0; y < c.height; ++y) {
+            const std::uint8_t* got = decoded.data() + y * stride;
+            ASSERT_TRUE(std::equal(got, got + rowBytes, rows.data() + y * rowBytes)) << "row " << y;
+            ASSERT_TRUE(std::all_of(got + rowBytes, got + stride, [](std::uint8_t b) { return b == 0xA5; })) << y;
+        }
+    }
+    // All white and all black pages: rows equal to the one above are copied, not decoded anew.
+    for (const std::uint8_t fill : {std::uint8_t{0}, std::uint8_t{0xFF}}) {
+        std::vector<std::uint8_t> rows(2 * 12, fill);
+        for (std::size_t i = 1; i < rows.size(); i += 2) rows[i] = fill & 0xF0;  // 12 pixels wide
+        const std::string code = Group4Code(rows, 12, 12, dir);
+        std::vector<std::uint8_t> decoded(rows.size(), 0x5A);
+        ASSERT_TRUE(DecodeGroup4(reinterpret_cast<const std::uint8_t*>(code.data()), code.size(), 12, 12,
+                                 decoded.data(), 2));
+        EXPECT_EQ(decoded, rows) << int{fill};
+    }
+}
+
+TEST(Group4Decoder, RefusesWhatTheCheckRefuses) {
+    test::TempDir dir;
+    const std::uint32_t width = 75, height = 41;
+    const std::string code = Group4Code(WanderingRows(width, height, 5), width, height, dir);
+    const std::string wider = Group4Code(WanderingRows(width + 9, height, 5), width + 9, height, dir);
+    const std::string bits = test::CodeBits(test::WithoutEndOfBlock(code));
+    std::vector<std::uint8_t> rows(10 * (height + 1));
+    auto decode = [&](const std::string& data, std::uint32_t h, std::size_t stride) {
+        return DecodeGroup4(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), width, h, rows.data(),
+                            stride);
+    };
+    EXPECT_TRUE(decode(code, height, 10));
+    EXPECT_FALSE(decode(wider, height, 10));
+    EXPECT_FALSE(decode(code, height + 1, 10));
+    EXPECT_FALSE(decode(test::CodeBytes(bits.substr(0, bits.size() / 2)), height, 10));
+    EXPECT_FALSE(decode(code, height, 9));  // rows narrower than the page
+    EXPECT_FALSE(DecodeGroup4(reinterpret_cast<const std::uint8_t*>(code.data()), code.size(), width, height, nullptr, 10));
+}
+
+TEST(Group4Check, AStripEndingInALongRunOfV0CodesFails) {
+    // A row of 142 changes, then 64 one bits (V0 codes) at the strip's end, which the check once
+    // took in one step (a shift by the accumulator's width) and then read for ever; the strip
+    // ends in the last row.
+    const std::string path = test::TestData("../fuzz-regressions/tiff/loop-group4-strip-ending-in-64-one-bits");
+    const std::vector<std::string> strips = test::RawStriles(path);
+    ASSERT_EQ(strips.size(), 1u);
+    const std::string& code = strips[0];
+    ASSERT_EQ(code.substr(code.size() - 8), std::string(8, '\xFF'));
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{8}, std::size_t{4096}}) {
+        SCOPED_TRACE(chunk);
+        std::size_t done = 0;
+        const Group4Verdict verdict = CheckGroup4Strip(
+            [&](std::uint8_t* buffer, std::size_t capacity) {
+                const std::size_t n = std::min({chunk, capacity, code.size() - done});
+                std::copy_n(code.data() + done, n, reinterpret_cast<char*>(buffer));
+                done += n;
+                return n;
+            },
+            143, 4);
+        EXPECT_FALSE(verdict.copyable);
+        EXPECT_EQ(verdict.reason, "row 4 of 4: the strip ends before the page does");
+    }
+    // The same bits and one more row of V0 codes: a whole page, every row the first one.
+    const std::string whole = code + std::string(143 / 8 + 1, '\xFF');
+    EXPECT_TRUE(Check(whole, 143, 4).copyable);
+    std::vector<std::uint8_t> rows(18 * 4);
+    ASSERT_TRUE(DecodeGroup4(reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size(), 143, 4, rows.data(), 18));
+    EXPECT_TRUE(std::equal(rows.begin(), rows.begin() + 18, rows.begin() + 54));
+    EXPECT_NE(std::count(rows.begin(), rows.begin() + 18, std::uint8_t{0}), 18);
 }
 
 }  // namespace

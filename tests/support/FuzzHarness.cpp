@@ -9,11 +9,14 @@
 #include <regex>
 #include <unistd.h>
 
+#include <tiffio.h>
+
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfFormat.h"
 #include "platform/Reporter.h"
 #include "platform/Trace.h"
 #include "sources/jbig2/Jbig2Encoder.h"
+#include "sources/raster/Group4Check.h"
 #include "support/TestSupport.h"
 
 namespace quorvel::test {
@@ -536,6 +539,81 @@ std::string RunJbig2(const std::uint8_t* data, std::size_t size, const std::stri
     return fault;
 }
 
+// The Group 4 route. The input: the page's width (1..4096) and height (1..512), two bytes each,
+// then the strip.
+std::string RunGroup4(const std::uint8_t* data, std::size_t size, const std::string& folder) {
+    if (size < 4) return {};
+    const std::uint32_t width = 1 + ((static_cast<std::uint32_t>(data[0]) << 8 | data[1]) % 4096);
+    const std::uint32_t height = 1 + ((static_cast<std::uint32_t>(data[2]) << 8 | data[3]) % 512);
+    const std::uint8_t* strip = data + 4;
+    const std::size_t stripSize = size - 4;
+
+    const Group4Verdict whole = CheckGroup4Strip(strip, stripSize, width, height);
+    if (whole.copyable != whole.reason.empty()) return "the verdict and its reason disagree: " + whole.reason;
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}}) {
+        std::size_t done = 0;
+        const Group4Verdict piecewise = CheckGroup4Strip(
+            [&](std::uint8_t* buffer, std::size_t capacity) {
+                const std::size_t n = std::min({chunk, capacity, stripSize - done});
+                if (n > 0) std::memcpy(buffer, strip + done, n);
+                done += n;
+                return n;
+            },
+            width, height);
+        if (piecewise.reason != whole.reason) {
+            return Fault("read %zu bytes at a time: \"%s\", at once: \"%s\"", chunk, piecewise.reason.c_str(),
+                         whole.reason.c_str());
+        }
+    }
+
+    const std::size_t rowBytes = (width + 7) / 8;
+    std::vector<std::uint8_t> rows(rowBytes * height);
+    const bool decoded = DecodeGroup4(strip, stripSize, width, height, rows.data(), rowBytes);
+    if (decoded != whole.copyable) {
+        return Fault("the decoder %s the strip the check %s (%s)", decoded ? "takes" : "refuses",
+                     whole.copyable ? "passes" : "fails", whole.reason.c_str());
+    }
+    if (!decoded) return {};
+
+    // libtiff decodes a strip that passes to the same rows. It forgives faults the check does
+    // not, so it is asked only about strips that passed.
+    const std::string path = folder + "/group4.tif";
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) return "cannot create " + path;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    const bool written = TIFFWriteRawStrip(tif, 0, const_cast<std::uint8_t*>(strip), static_cast<tmsize_t>(stripSize)) >= 0;
+    TIFFClose(tif);
+    if (!written) return "libtiff did not write the strip";
+    tif = TIFFOpen(path.c_str(), "r");
+    if (!tif) return "libtiff cannot open the strip it wrote";
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tif)) + rowBytes);
+    std::string fault;
+    for (std::uint32_t y = 0; y < height && fault.empty(); ++y) {
+        if (TIFFReadScanline(tif, line.data(), y, 0) < 0) {
+            fault = Fault("libtiff cannot decode row %u of a strip that passed", y + 1);
+            break;
+        }
+        if (width % 8) line[rowBytes - 1] &= static_cast<std::uint8_t>(0xFF00u >> (width % 8));
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const int ours = (rows[y * rowBytes + x / 8] >> (7 - x % 8)) & 1;
+            const int theirs = (line[x / 8] >> (7 - x % 8)) & 1;
+            if (ours != theirs) {
+                fault = Fault("pixel (%u, %u) of %u x %u decodes to %d, libtiff says %d", x, y, width, height, ours, theirs);
+                break;
+            }
+        }
+    }
+    TIFFClose(tif);
+    ::unlink(path.c_str());
+    return fault;
+}
+
 }  // namespace
 
 const char* FuzzRouteName(FuzzRoute route) {
@@ -550,6 +628,7 @@ const char* FuzzRouteName(FuzzRoute route) {
         case FuzzRoute::Pnm: return "pnm";
         case FuzzRoute::Gif: return "gif";
         case FuzzRoute::Webp: return "webp";
+        case FuzzRoute::Group4: return "group4";
     }
     return "?";
 }
@@ -566,6 +645,7 @@ const char* FuzzInputExtension(FuzzRoute route) {
         case FuzzRoute::Pnm: return ".pnm";
         case FuzzRoute::Gif: return ".gif";
         case FuzzRoute::Webp: return ".webp";
+        case FuzzRoute::Group4: return "";
     }
     return "";
 }
@@ -573,7 +653,7 @@ const char* FuzzInputExtension(FuzzRoute route) {
 bool FuzzRouteFromName(const std::string& name, FuzzRoute& route) {
     for (FuzzRoute r : {FuzzRoute::Jpeg, FuzzRoute::Png, FuzzRoute::Tiff, FuzzRoute::Bmp, FuzzRoute::Jbig2,
                         FuzzRoute::Heif, FuzzRoute::Jp2, FuzzRoute::Pnm, FuzzRoute::Gif,
-                        FuzzRoute::Webp}) {
+                        FuzzRoute::Webp, FuzzRoute::Group4}) {
         if (name == FuzzRouteName(r)) {
             route = r;
             return true;
@@ -666,6 +746,10 @@ FuzzRun RunFuzzInput(FuzzRoute route, const std::uint8_t* data, std::size_t size
     FuzzRun run;
     if (route == FuzzRoute::Jbig2) {
         run.fault = RunJbig2(data, size, folder, run);
+        return run;
+    }
+    if (route == FuzzRoute::Group4) {
+        run.fault = RunGroup4(data, size, folder);
         return run;
     }
     const std::string input = folder + "/input" + FuzzInputExtension(route);

@@ -18,6 +18,10 @@
 // The JBIG2 encoder route takes a bitmap described by the input, codes it, decodes the code and
 // demands every bit back, then puts the code on a page of a PDF that is checked as above.
 //
+// The Group 4 route takes a page size and a Group 4 strip: the check must give the same verdict
+// however the strip is read, the decoder must succeed exactly when the check passes, and a strip
+// that passes must decode to the rows libtiff decodes from it. It writes no PDF.
+//
 // Nothing here ends the process: a failed check is returned as text.
 #include <cstddef>
 #include <cstdint>
@@ -26,12 +30,13 @@
 
 namespace quorvel::test {
 
-enum class FuzzRoute { Jpeg, Png, Tiff, Bmp, Jbig2, Heif, Jp2, Pnm, Gif, Webp };
+enum class FuzzRoute { Jpeg, Png, Tiff, Bmp, Jbig2, Heif, Jp2, Pnm, Gif, Webp, Group4 };
 
-// "jpeg", "png", "tiff", "bmp", "jbig2", "heif", "jp2", "pnm", "gif", "webp": the target's and
-// the regression folder's name.
+// "jpeg", "png", "tiff", "bmp", "jbig2", "heif", "jp2", "pnm", "gif", "webp", "group4": the
+// target's and the regression folder's name.
 const char* FuzzRouteName(FuzzRoute route);
-// The extension a file route's input is converted under (".jpg", ...); empty for JBIG2.
+// The extension a file route's input is converted under (".jpg", ...); empty for JBIG2 and
+// Group 4, which are no file routes.
 const char* FuzzInputExtension(FuzzRoute route);
 bool FuzzRouteFromName(const std::string& name, FuzzRoute& route);
 
