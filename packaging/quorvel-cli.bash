@@ -51,7 +51,7 @@ _quorvel_cli() {
         *)
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W '-o --output -d --output-dir --files-from -0 --null --title --subject
-                    --author --creator --bookmarks --jbig2 --pdfa --ignore-orientation --ocr --ocr-lang --rotate-pages
+                    --author --creator --bookmarks --jbig2 --compact --compact=lossless --compact=mrc --pdfa --ignore-orientation --ocr --ocr-lang --rotate-pages
                     --sidecar --page-size --portrait --landscape
                     --auto-orient --fit --margin --dpi --force-dpi --verify -j --jobs -f --force -q --quiet --verbose -h
                     --help --version' -- "$cur"))

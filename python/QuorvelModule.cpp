@@ -192,6 +192,10 @@ PYBIND11_MODULE(_quorvel, m) {
     py::enum_<quorvel::Options::Bilevel>(options, "Bilevel")
         .value("GROUP4", quorvel::Options::Bilevel::Group4)
         .value("JBIG2", quorvel::Options::Bilevel::Jbig2);
+    py::enum_<quorvel::Options::Compact>(options, "Compact")
+        .value("OFF", quorvel::Options::Compact::Off)
+        .value("LOSSLESS", quorvel::Options::Compact::Lossless)
+        .value("MRC", quorvel::Options::Compact::Mrc);
     py::enum_<quorvel::Options::Orientation>(options, "Orientation")
         .value("AS_GIVEN", quorvel::Options::Orientation::AsGiven)
         .value("PORTRAIT", quorvel::Options::Orientation::Portrait)
@@ -207,6 +211,7 @@ PYBIND11_MODULE(_quorvel, m) {
         .def_readwrite("verify", &quorvel::Options::verify)
         .def_readwrite("auto_orient", &quorvel::Options::autoOrient)
         .def_readwrite("pdfa", &quorvel::Options::pdfa)
+        .def_readwrite("compact", &quorvel::Options::compact)
         .def_readwrite("ocr_languages", &quorvel::Options::ocrLanguages)
         .def_readwrite("turn_pages_upright", &quorvel::Options::turnPagesUpright)
         .def_readwrite("sidecar_path", &quorvel::Options::sidecarPath)

@@ -20,6 +20,11 @@ namespace quorvel {
 struct QUORVEL_API Options {
     enum class Bookmarks { None, PageNumber, FileName };
     enum class Bilevel { Group4, Jbig2 };
+    enum class Compact {
+        Off,       // every image copied or coded as always
+        Lossless,  // images re-coded into fewer bytes; every page shows exactly the same pixels
+        Mrc,       // colour scans split into layers (mixed raster content)
+    };
     enum class Orientation {
         AsGiven,    // the page size as given
         Portrait,   // the longer side upright
@@ -58,6 +63,9 @@ struct QUORVEL_API Options {
     // Archival PDF/A-2 documents (level B; U with a text layer): XMP metadata, an sRGB output
     // intent, a file identifier.
     bool pdfa = false;
+    // Smaller files: Lossless re-codes images into fewer bytes wherever that gains something,
+    // and never changes a pixel; Off keeps every byte as it always was.
+    Compact compact = Compact::Off;
 
     // A searchable text layer on every page, read by OCR in these Tesseract languages ("eng",
     // "eng+deu"); empty: no OCR. turnPagesUpright shows pages found lying on their side or upside

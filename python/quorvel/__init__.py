@@ -197,6 +197,19 @@ def _dpi(options, name, value):
     options.dpi = float(value)
 
 
+def _compact(options, name, value):
+    modes = _O.Compact
+    if isinstance(value, bool):
+        options.compact = modes.LOSSLESS if value else modes.OFF
+    elif isinstance(value, str):
+        chosen = {"lossless": modes.LOSSLESS, "mrc": modes.MRC}.get(value)
+        if chosen is None:
+            raise ValueError(f"{name} must be True, False, 'lossless' or 'mrc', not {value!r}")
+        options.compact = chosen
+    else:
+        raise _type_error(name, "True, False, 'lossless' or 'mrc'", value)
+
+
 def _ocr(options, name, value):
     if not isinstance(value, bool):
         raise _type_error(name, "True or False", value)
@@ -284,6 +297,9 @@ _OPTIONS: Tuple[_Option, ...] = (
     _Option("pdfa", False, "bool",
             "Archival PDF/A-2 (level B): XMP metadata equal to the document information, an sRGB "
             "output intent; pages copied byte for byte stay copied.", _flag("pdfa")),
+    _Option("compact", False, 'Union[bool, Literal["lossless", "mrc"]]',
+            'Smaller files: True or "lossless" re-codes images into fewer bytes where that gains '
+            'something, never changing a pixel; "mrc" also splits colour scans into layers.', _compact),
     _Option("ocr", False, "bool",
             "Searchable pages: an invisible text layer read by Tesseract OCR; the picture stays as it is.", _ocr),
     _Option("ocr_lang", None, "Optional[str]",

@@ -1,7 +1,7 @@
 # Type hints of the quorvel package (its functions take their options as keywords, so the
 # signatures are spelled out here; tests/python checks them against the module's own).
 import os
-from typing import Any, BinaryIO, Callable, Iterable, Optional, Sequence, Tuple, Union
+from typing import Any, BinaryIO, Callable, Iterable, Literal, Optional, Sequence, Tuple, Union
 
 __version__: str
 
@@ -53,6 +53,7 @@ def convert(
     auto_orient: bool = True,
     verify: bool = False,
     pdfa: bool = False,
+    compact: Union[bool, Literal["lossless", "mrc"]] = False,
     ocr: bool = False,
     ocr_lang: Optional[str] = None,
     rotate_pages: bool = False,
@@ -79,6 +80,7 @@ def convert_each(
     auto_orient: bool = True,
     verify: bool = False,
     pdfa: bool = False,
+    compact: Union[bool, Literal["lossless", "mrc"]] = False,
     ocr: bool = False,
     ocr_lang: Optional[str] = None,
     rotate_pages: bool = False,
@@ -104,6 +106,7 @@ def convert_file(
     auto_orient: bool = True,
     verify: bool = False,
     pdfa: bool = False,
+    compact: Union[bool, Literal["lossless", "mrc"]] = False,
     ocr: bool = False,
     ocr_lang: Optional[str] = None,
     rotate_pages: bool = False,

@@ -11,6 +11,10 @@ class Options:
     class Bilevel:
         GROUP4: "Options.Bilevel"
         JBIG2: "Options.Bilevel"
+    class Compact:
+        OFF: "Options.Compact"
+        LOSSLESS: "Options.Compact"
+        MRC: "Options.Compact"
     class Orientation:
         AS_GIVEN: "Options.Orientation"
         PORTRAIT: "Options.Orientation"
@@ -25,6 +29,7 @@ class Options:
     verify: bool
     auto_orient: bool
     pdfa: bool
+    compact: Compact
     ocr_languages: str
     turn_pages_upright: bool
     sidecar_path: str

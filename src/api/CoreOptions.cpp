@@ -5,6 +5,7 @@ namespace quorvel {
 // The public enumerations list their values in the core's order; these keep it so.
 static_assert(static_cast<int>(PageFit::Shrink) == static_cast<int>(Options::Fit::Shrink));
 static_assert(static_cast<int>(PageOrientation::Auto) == static_cast<int>(Options::Orientation::Auto));
+static_assert(static_cast<int>(CompactMode::Mrc) == static_cast<int>(Options::Compact::Mrc));
 
 PageLayout ToPageLayout(const Options& options) {
     PageLayout layout;
@@ -33,6 +34,7 @@ ConversionOptions ToConversionOptions(const Options& options) {
     core.verifyJpeg = options.verify;
     core.ignoreOrientation = !options.autoOrient;
     core.pdfa = options.pdfa;
+    core.compact = static_cast<CompactMode>(static_cast<int>(options.compact));
     core.ocrLanguages = options.ocrLanguages;
     core.turnPagesUpright = options.turnPagesUpright;
     core.sidecarPath = options.sidecarPath;

@@ -60,6 +60,9 @@ constexpr const char* kUsage =
     "                          data are corrupt (slower; its markers are always checked)\n"
     "      --pdfa              archival PDF/A-2 files (level B, U with a text layer): XMP metadata,\n"
     "                          sRGB output intent, CMYK images with ICC profiles\n"
+    "      --compact[=MODE]    smaller files: lossless (the default MODE) re-codes images into fewer\n"
+    "                          bytes where that gains something, never changing a pixel; mrc also\n"
+    "                          splits colour scans into layers\n"
     "      --ignore-orientation  show pictures as stored, not turned upright by the orientation\n"
     "                          their file gives (EXIF in JPEG, eXIf in PNG)\n"
     "      --ocr               make the text searchable: words read by OCR (Tesseract) lie as\n"
@@ -380,6 +383,12 @@ int RunCommandLine(int argc, char** argv) {
             options.verifyJpeg = true;
         } else if (arg == "--pdfa") {
             options.pdfa = true;
+        } else if (arg == "--compact" || arg == "--compact=lossless") {
+            options.compact = CompactMode::Lossless;
+        } else if (arg == "--compact=mrc") {
+            options.compact = CompactMode::Mrc;
+        } else if (arg.starts_with("--compact=")) {
+            return UsageError("unknown --compact mode '" + arg.substr(10) + "' (lossless or mrc)");
         } else if (arg == "--ignore-orientation") {
             options.ignoreOrientation = true;
         } else if (arg == "--ocr") {

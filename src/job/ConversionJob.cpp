@@ -31,6 +31,7 @@ void CopyDocumentOptions(const ConversionOptions& options, PdfDocument& document
     document.verifyJpeg = options.verifyJpeg;
     document.ignoreOrientation = options.ignoreOrientation;
     document.pdfa = options.pdfa;
+    document.compact = options.compact;
 }
 
 std::string SameFileMessage(const std::string& output, const std::string& input) {

@@ -21,6 +21,7 @@ struct ConversionOptions {
     bool verifyJpeg = false;   // decode each JPEG in full before copying it (PdfDocument::verifyJpeg)
     bool ignoreOrientation = false;  // stored pixels as they are (PdfDocument::ignoreOrientation)
     bool pdfa = false;         // archival PDF/A-2 documents (PdfDocument::pdfa)
+    CompactMode compact = CompactMode::Off;  // smaller files (PdfDocument::compact)
     BookmarkMode bookmarkMode = BookmarkMode::None;  // OnePdf only
     std::string title;
     std::string subject;

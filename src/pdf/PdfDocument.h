@@ -79,6 +79,10 @@ public:
     // as PDF/A asks. Level B, or U when a page carries a text layer (NoteTextLayer). Set before
     // the first file is added; without it every byte is what it always was.
     bool pdfa = false;
+    // Images re-coded into fewer bytes where that gains something (Lossless), every page showing
+    // exactly the pixels it shows without; Off keeps every byte as it always was. Set before the
+    // first file is added.
+    CompactMode compact = CompactMode::Off;
     // Reads the words of a page for its text layer (the run's OCR step): the file, its place in
     // the run's list and the page's index in the file. Empty: pages get no text layer. A page
     // whose words come turned (PageText::turn) is shown turned so.
@@ -101,7 +105,7 @@ public:
     CheckAhead CheckedAhead(const std::string& path, int page);
 
     // The settings pages are prepared with.
-    PageOptions Options() const { return PageOptions{ccittForBilevel_, ignoreOrientation, &trace_, pdfa}; }
+    PageOptions Options() const { return PageOptions{ccittForBilevel_, ignoreOrientation, &trace_, pdfa, compact}; }
 
     // Writes everything after the pages and puts the file in place. False (with the message
     // "Cannot write file " + path) when the file could not be written completely.
@@ -116,6 +120,7 @@ public:
     Trace& GetTrace() { return trace_; }
     bool CcittForBilevel() const { return ccittForBilevel_; }
     bool PdfA() const { return pdfa; }
+    CompactMode Compact() const { return compact; }
     // A page carries text (an OCR layer): an archival document then states level U, which asks
     // that every character maps to Unicode. Kept when the page is rolled back (it only raises
     // the level's demands).

@@ -9,6 +9,15 @@ namespace quorvel {
 // negative values like None.
 enum class BookmarkMode : std::int32_t { None = 0, PageNumber = 1, FileName = 2 };
 
+// How hard the document is made small. Off: every image copied or coded as it always was.
+// Lossless: images re-coded into fewer bytes where that gains something, every page showing
+// exactly the same pixels. Mrc: colour scans split into layers (mixed raster content).
+enum class CompactMode : std::int32_t { Off = 0, Lossless = 1, Mrc = 2 };
+
+// Whether images are re-coded losslessly into fewer bytes. Mrc does this too for every image it
+// does not split into layers; until the layered coding exists, Mrc behaves exactly as Lossless.
+inline bool RecodesLosslessly(CompactMode mode) { return mode != CompactMode::Off; }
+
 // Object number and byte offset of one object of the cross-reference table.
 struct XrefEntry {
     std::int32_t objectNumber = 0;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "pdf/PageText.h"
+#include "pdf/PdfTypes.h"
 
 namespace quorvel {
 
@@ -23,6 +24,7 @@ struct PageOptions {
     bool ignoreOrientation = false;  // stored pixels as they are
     Trace* trace = nullptr;          // the coders' and libraries' messages; must not be null
     bool pdfa = false;               // an archival document (PdfDocument::pdfa)
+    CompactMode compact = CompactMode::Off;  // smaller files (PdfDocument::compact)
 };
 
 struct PreparedPage {

@@ -109,6 +109,7 @@ TEST(CommandLine, ExitStatusAndReasonsTellWhatHappened) {
         {"-d " + in.dir.Path() + " --bookmarks page x.jpg", 2, "--bookmarks needs --output"},
         {"--bookmarks chapter -o a.pdf x.jpg", 2, "unknown bookmark mode 'chapter'"},
         {"--frobnicate -o a.pdf x.jpg", 2, "unknown option '--frobnicate'"},
+        {"--compact=smallest -o a.pdf x.jpg", 2, "unknown --compact mode 'smallest' (lossless or mrc)"},
         {"-o " + out, 2, "quorvel-cli: no inputs given: name image files or folders\n"},
     };
     for (const Case& c : cases) {

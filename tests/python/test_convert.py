@@ -42,6 +42,9 @@ SAME_AS_CLI = [
      ["--ignore-orientation", "--verify"]),
     ("one job", [JPG, TIF3, BMP], dict(jobs=1), ["-j", "1"]),
     ("archival", [JPG, PNG, TIF3], dict(pdfa=True, title="Akten"), ["--pdfa", "--title", "Akten"]),
+    ("compact", [JPG, PNG, TIF3], dict(compact=True), ["--compact"]),
+    ("compact by name", [JPG, PNG, TIF3], dict(compact="lossless", pdfa=True), ["--compact=lossless", "--pdfa"]),
+    ("compact mrc", [JPG, PNG, TIF3], dict(compact="mrc"), ["--compact=mrc"]),
 ]
 
 
@@ -191,6 +194,8 @@ BAD_ARGUMENTS = [
     (dict(verify="yes"), TypeError, "verify must be True or False, not str"),
     (dict(auto_orient=1), TypeError, "auto_orient must be True or False"),
     (dict(pdfa="B"), TypeError, "pdfa must be True or False, not str"),
+    (dict(compact=1), TypeError, "compact must be True, False, 'lossless' or 'mrc', not int"),
+    (dict(compact="smallest"), ValueError, "compact must be True, False, 'lossless' or 'mrc', not 'smallest'"),
     (dict(jobs=2.0), TypeError, "jobs must be an int or None, not float"),
     (dict(ocr="eng"), TypeError, "ocr must be True or False, not str"),
     (dict(ocr_lang=["eng"]), TypeError, "ocr_lang must be a str or None, not list"),
