@@ -4,7 +4,12 @@
 #  * a 100-page A4 300 dpi bilevel text document (running text rendered with pdftoppm -mono),
 #    once uncompressed and once CCITT Group 4: quorvel-cli beside tiff2pdf and img2pdf;
 #  * a 20-page A4 300 dpi 8-bit gray LZW document and the same in RGB (text over a smooth
-#    colour background): quorvel-cli beside tiff2pdf -z (Flate) and tiff2pdf -j -q 80 (JPEG).
+#    colour background): quorvel-cli beside tiff2pdf -z (Flate) and tiff2pdf -j -q 80 (JPEG);
+#  * the Group 4 document's strips decoded alone (bench/group4_decoder_bench.cpp): the check
+#    that a strip can be copied, our decoder writing pixels, libtiff's decoder.
+#
+# Target: the Group 4 document copied through (its strips checked) in at most 1.5x tiff2pdf's
+# wall time; the script prints the ratio.
 #
 #   bench/tiff.sh [BILEVEL_PAGES [COLOUR_PAGES]]
 #
@@ -56,6 +61,7 @@ row() {
   fi
   local wall kb cpu
   read -r wall kb cpu <<<"$result"
+  lastWall=$wall
   local check="ok"
   qpdf --check "$out" >/dev/null 2>&1 || check="qpdf complains"
   printf "%-30s %8s %8s %9s %10.1f %12s  %s\n" "$label" "$wall" "$cpu" \
@@ -74,9 +80,21 @@ for kind in none g4; do
   input="$work/bilevel-$kind.tif"
   header "$bilevelPages-page A4 300 dpi bilevel TIFF, $([[ $kind == g4 ]] && echo "Group 4" || echo uncompressed)" "$input"
   row "quorvel-cli (Group 4)" "$bilevelPages" "$work/q.pdf" "$cli" -q -f -o "$work/q.pdf" "$input"
+  quorvelWall=$lastWall
   row "tiff2pdf" "$bilevelPages" "$work/t.pdf" tiff2pdf -o "$work/t.pdf" "$input"
+  tiff2pdfWall=$lastWall
   row "img2pdf" "$bilevelPages" "$work/i.pdf" img2pdf -o "$work/i.pdf" "$input"
+  if [[ $kind == g4 ]]; then
+    awk -v q="$quorvelWall" -v t="$tiff2pdfWall" 'BEGIN {
+      if (t > 0) printf "quorvel-cli / tiff2pdf: %.2fx (target: at most 1.5x)\n", q / t }'
+  fi
 done
+
+echo
+echo "== Group 4 decoding alone, $bilevelPages pages =="
+c++ -O2 -std=c++20 -I "$root/src" "$root/bench/group4_decoder_bench.cpp" "$root/src/sources/raster/Group4Check.cpp" \
+  "$root/src/sources/raster/Group4Decoder.cpp" -ltiff -o "$work/group4_decoder_bench"
+"$work/group4_decoder_bench" "$work/bilevel-g4.tif"
 
 for kind in gray rgb; do
   input="$work/$kind-lzw.tif"

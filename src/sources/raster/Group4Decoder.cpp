@@ -102,6 +102,8 @@ constexpr auto kBlackTable = RunTable<kBlackBits>(kBlackCodes);
 
 // The 2D mode codes, looked up by the next 7 bits: mode << 3 | code length.
 enum Mode : std::uint8_t { kBad, kPass, kHorizontal, kV0, kVR1, kVR2, kVR3, kVL1, kVL2, kVL3 };
+// How far a vertical mode moves a1 from b1 (V0 is decoded apart, in runs).
+constexpr std::int8_t kOffset[] = {0, 0, 0, 0, 1, 2, 3, -1, -2, -3};
 
 constexpr std::array<std::uint8_t, 128> ModeTable() {
     struct ModeCode {
@@ -186,6 +188,11 @@ inline void SetSpan(std::uint8_t* row, std::int32_t from, std::int32_t to) {
 
 // --- The decoder ----------------------------------------------------------------------------------
 
+[[gnu::noinline]] std::string Failure(std::uint32_t row, std::uint32_t height, bool ended, const char* what) {
+    if (ended) what = "the strip ends before the page does";
+    return "row " + std::to_string(row + 1) + " of " + std::to_string(height) + ": " + what;
+}
+
 // Decodes the rows; with kStore, writes them into `rows`. Empty when every row was decoded.
 template <bool kStore>
 std::string Decode(Input& input, const std::int32_t w, const std::uint32_t height, std::uint8_t* rows,
@@ -218,7 +225,7 @@ std::string Decode(Input& input, const std::int32_t w, const std::uint32_t heigh
         bits -= n;
     };
     // The run of the colour `black` that follows, or -1 for a code that is no run.
-    auto readRun = [&](bool black) -> std::int32_t {
+    auto readRun = [&](bool black) __attribute__((always_inline)) -> std::int32_t {
         std::int32_t run = 0;
         for (;;) {
             if (bits < kBlackBits) refill();
@@ -233,10 +240,11 @@ std::string Decode(Input& input, const std::int32_t w, const std::uint32_t heigh
             if (run > w) return run;  // past the page already: the caller says so
         }
     };
-    auto fail = [&](std::uint32_t row, const char* what) {
-        // Past the data's last 1 bit every code reads as one the decoder refuses: they ended.
-        if (input.Ended() && pos == end && (bits <= 0 || acc == 0)) what = "the strip ends before the page does";
-        return "row " + std::to_string(row + 1) + " of " + std::to_string(height) + ": " + what;
+    // The reason for a failure; past the data's last 1 bit every code reads as one the decoder
+    // refuses: they ended. (Only values reach the message's function: the reader's state stays
+    // in registers.)
+    auto fail = [&](std::uint32_t row, const char* what) __attribute__((always_inline)) {
+        return Failure(row, height, input.Ended() && pos == end && (bits <= 0 || acc == 0), what);
     };
 
     const std::size_t rowBytes = (static_cast<std::size_t>(w) + 7) / 8;
@@ -293,77 +301,57 @@ std::string Decode(Input& input, const std::int32_t w, const std::uint32_t heigh
                 same = false;
             }
             const std::uint8_t entry = kModeTable[acc >> 57];
+            const int mode = entry >> 3;
             consume(entry & 7);
-            switch (entry >> 3) {
-                case kVR1:
-                case kVR2:
-                case kVR3: {
-                    const std::int32_t a1 = ref[j] + ((entry >> 3) - kV0);
-                    if (a1 > w) return fail(row, "a run reaches past the page width");
-                    if (a1 == w) {
-                        a0 = w;
-                        break;
+            if (mode >= kVR1) {
+                // A vertical mode: a1 is b1 moved by the code's offset; the next b1 is the first
+                // change of the other colour past a1 (from b1's neighbour on the left).
+                const std::int32_t a1 = ref[j] + kOffset[mode];
+                if (a1 > w) return fail(row, "a run reaches past the page width");
+                if (a1 <= a0) return fail(row, "a change goes back before the previous one");
+                if (a1 == w) break;
+                cur[n++] = a1;
+                a0 = a1;
+                black = !black;
+                j = j > 0 ? j - 1 : j + 1;
+                while (ref[j] <= a0) j += 2;
+            } else if (mode == kHorizontal) {
+                const std::int32_t start = a0 < 0 ? 0 : a0;
+                const std::int32_t run1 = readRun(black);
+                if (run1 < 0) return fail(row, "a horizontal-mode run has a code that is no run");
+                const std::int32_t run2 = readRun(!black);
+                if (run2 < 0) return fail(row, "a horizontal-mode run has a code that is no run");
+                const std::int64_t a1 = std::int64_t{start} + run1;
+                const std::int64_t a2 = a1 + run2;
+                if (a2 > w) return fail(row, "a run reaches past the page width");
+                // A run of length 0 takes back the change before it (the last one stored can
+                // only equal a run's end when that run is empty).
+                if (a1 < w) {
+                    if (run1 == 0 && n > 0 && cur[n - 1] == a1) {
+                        --n;
+                    } else {
+                        cur[n++] = static_cast<std::int32_t>(a1);
                     }
-                    cur[n++] = a1;
-                    a0 = a1;
-                    black = !black;
-                    ++j;
-                    while (ref[j] <= a0) j += 2;
-                    break;
-                }
-                case kVL1:
-                case kVL2:
-                case kVL3: {
-                    const std::int32_t a1 = ref[j] - ((entry >> 3) - kVR3);
-                    if (a1 <= a0) return fail(row, "a change goes back before the previous one");
-                    cur[n++] = a1;
-                    a0 = a1;
-                    black = !black;
-                    j = j > 0 ? j - 1 : j + 1;
-                    while (ref[j] <= a0) j += 2;
-                    break;
-                }
-                case kHorizontal: {
-                    const std::int32_t start = a0 < 0 ? 0 : a0;
-                    const std::int32_t run1 = readRun(black);
-                    if (run1 < 0) return fail(row, "a horizontal-mode run has a code that is no run");
-                    const std::int32_t run2 = readRun(!black);
-                    if (run2 < 0) return fail(row, "a horizontal-mode run has a code that is no run");
-                    const std::int64_t a1 = std::int64_t{start} + run1;
-                    const std::int64_t a2 = a1 + run2;
-                    if (a2 > w) return fail(row, "a run reaches past the page width");
-                    // A run of length 0 takes back the change before it (the last one stored
-                    // can only equal a run's end when that run is empty).
-                    if (a1 < w) {
-                        if (run1 == 0 && n > 0 && cur[n - 1] == a1) {
+                    if (a2 < w) {
+                        if (run2 == 0 && n > 0 && cur[n - 1] == a2) {
                             --n;
                         } else {
-                            cur[n++] = static_cast<std::int32_t>(a1);
-                        }
-                        if (a2 < w) {
-                            if (run2 == 0 && n > 0 && cur[n - 1] == a2) {
-                                --n;
-                            } else {
-                                cur[n++] = static_cast<std::int32_t>(a2);
-                            }
+                            cur[n++] = static_cast<std::int32_t>(a2);
                         }
                     }
-                    a0 = static_cast<std::int32_t>(a2);
-                    if (a0 < w) {
-                        while (ref[j] <= a0) j += 2;
-                    }
-                    break;
                 }
-                case kPass: {
-                    const std::int32_t b2 = ref[j + 1];
-                    if (b2 >= w) return fail(row, "a pass code has nothing to pass");
-                    a0 = b2;
-                    j += 2;
-                    break;
+                a0 = static_cast<std::int32_t>(a2);
+                if (a0 < w) {
+                    while (ref[j] <= a0) j += 2;
                 }
-                default:
-                    return fail(row, (acc >> 57) == 0 ? "an end-of-line or end-of-block comes before the last row"
-                                                      : "a code the PDF's decoder does not take");
+            } else if (mode == kPass) {
+                const std::int32_t b2 = ref[j + 1];
+                if (b2 >= w) return fail(row, "a pass code has nothing to pass");
+                a0 = b2;
+                j += 2;
+            } else {
+                return fail(row, (acc >> 57) == 0 ? "an end-of-line or end-of-block comes before the last row"
+                                                  : "a code the PDF's decoder does not take");
             }
         }
         if (bits < 0) return fail(row, "the strip ends before the page does");
