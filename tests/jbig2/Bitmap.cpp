@@ -84,6 +84,71 @@ Bitmap TextLike(std::uint32_t w, std::uint32_t h, std::uint32_t seed) {
     return b;
 }
 
+Bitmap RepeatedGlyphs(std::uint32_t w, std::uint32_t h, std::uint32_t seed, std::uint32_t alphabetSeed) {
+    // The alphabet: random strokes in boxes of 6 to 20 pixels.
+    std::mt19937 shapes(alphabetSeed);
+    std::vector<Bitmap> alphabet;
+    for (int i = 0; i < 14; ++i) {
+        Bitmap glyph(6 + shapes() % 15, 8 + shapes() % 13);
+        for (int stroke = 0; stroke < 3; ++stroke) {
+            const bool across = shapes() % 2 == 0;
+            const std::uint32_t at = shapes() % (across ? glyph.height : glyph.width);
+            for (std::uint32_t k = 0; k < (across ? glyph.width : glyph.height); ++k) {
+                glyph.Set(across ? k : at, across ? at : k, true);
+                if (across && at + 1 < glyph.height) glyph.Set(k, at + 1, true);
+            }
+        }
+        alphabet.push_back(glyph);
+    }
+    Bitmap b(w, h);
+    std::mt19937 random(seed);
+    const auto draw = [&b](const Bitmap& glyph, std::uint32_t x0, std::uint32_t y0) {
+        for (std::uint32_t y = 0; y < glyph.height && y0 + y < b.height; ++y)
+            for (std::uint32_t x = 0; x < glyph.width && x0 + x < b.width; ++x)
+                if (glyph.Get(x, y)) b.Set(x0 + x, y0 + y, true);
+    };
+    for (std::uint32_t top = 6; top + 24 < h; top += 30) {
+        for (std::uint32_t x = 4 + random() % 5; x + 22 < w;) {
+            const Bitmap& glyph = alphabet[random() % alphabet.size()];
+            // Bottoms on a common line, but not always.
+            draw(glyph, x, top + 22 - glyph.height + (random() % 9 == 0 ? 3 : 0));
+            x += glyph.width + 2 + random() % 6;
+        }
+    }
+    for (int i = 0; i < 60; ++i) b.Set(random() % w, random() % h, true);
+    if (w > 300 && h > 40) {
+        for (std::uint32_t x = 10; x < 290; ++x) b.Set(x, h - 3, true);  // a rule wider than any symbol
+        for (std::uint32_t y = 0; y < h; ++y) b.Set(w - 1, y, true);      // a frame side at the edge
+    }
+    // A glyph inside a ring: boxes that overlap, pixels that do not.
+    if (w > 40 && h > 40) {
+        for (std::uint32_t k = 0; k < 30; ++k) {
+            b.Set(5 + k, 5, true);
+            b.Set(5 + k, 34, true);
+            b.Set(5, 5 + k, true);
+            b.Set(34, 5 + k, true);
+        }
+        draw(alphabet[0], 10, 10);
+    }
+    return b;
+}
+
+Bitmap DecodeWithJbig2dec(const std::vector<std::uint8_t>& stream, const TempDir& dir, std::string* log,
+                          const std::vector<std::uint8_t>& globals) {
+    const std::string in = dir.File("page.jb2");
+    const std::string globalsFile = dir.File("globals.jb2");
+    const std::string out = dir.File("page.pbm");
+    WriteFile(in, std::string(stream.begin(), stream.end()));
+    std::string command = "jbig2dec -e -t pbm -o " + ShellQuote(out) + " ";
+    if (!globals.empty()) {
+        WriteFile(globalsFile, std::string(globals.begin(), globals.end()));
+        command += ShellQuote(globalsFile) + " ";
+    }
+    std::remove(out.c_str());
+    if (RunCommand(command + ShellQuote(in), log) != 0) return {};
+    return ReadPbm(out);
+}
+
 Bitmap ReadPbm(const std::string& path) {
     std::string data;
     try {

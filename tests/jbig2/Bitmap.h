@@ -6,6 +6,8 @@
 
 namespace quorvel::test {
 
+class TempDir;
+
 struct Bitmap {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -30,6 +32,16 @@ Bitmap Noise(std::uint32_t w, std::uint32_t h, std::uint32_t seed, int blackPerc
 // Lines of "glyphs" (rectangles, strokes and dots of varying size) on a white page with margins:
 // the statistics of a scanned text page.
 Bitmap TextLike(std::uint32_t w, std::uint32_t h, std::uint32_t seed);
+
+// Lines of glyphs drawn from a small alphabet (the same alphabet for the same `alphabetSeed`), each
+// glyph repeated many times pixel for pixel, with specks of noise, a rule longer than any symbol,
+// a frame and glyphs nested in rings: a page for the symbol coder.
+Bitmap RepeatedGlyphs(std::uint32_t w, std::uint32_t h, std::uint32_t seed, std::uint32_t alphabetSeed = 1);
+
+// Decodes an embedded JBIG2 stream (with the document's globals, if any) with jbig2dec; an empty
+// bitmap (and the decoder's words in `log`) on failure.
+Bitmap DecodeWithJbig2dec(const std::vector<std::uint8_t>& stream, const TempDir& dir, std::string* log,
+                          const std::vector<std::uint8_t>& globals = {});
 
 // Reads a binary PBM (P4) file; an empty bitmap if it is not one.
 Bitmap ReadPbm(const std::string& path);

@@ -20,16 +20,6 @@ std::vector<std::uint8_t> Encode(const Bitmap& b, std::uint32_t xppm = 0, std::u
     return EncodeJbig2Generic(b.bits.data(), b.stride, b.width, b.height, xppm, yppm);
 }
 
-// Decodes an embedded stream with jbig2dec; an empty bitmap (and the decoder's words) on failure.
-Bitmap DecodeWithJbig2dec(const std::vector<std::uint8_t>& stream, const TempDir& dir, std::string* log) {
-    const std::string in = dir.File("page.jb2");
-    const std::string out = dir.File("page.pbm");
-    WriteFile(in, std::string(stream.begin(), stream.end()));
-    std::remove(out.c_str());
-    if (RunCommand("jbig2dec -e -t pbm -o " + ShellQuote(out) + " " + ShellQuote(in), log) != 0) return {};
-    return ReadPbm(out);
-}
-
 struct Picture {
     const char* name;
     std::function<Bitmap()> make;
