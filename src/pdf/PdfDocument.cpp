@@ -15,6 +15,7 @@
 #include "pdf/IccProfiles.h"
 #include "pdf/PdfFormat.h"
 #include "pdf/TemporaryFiles.h"
+#include "sources/jbig2/Jbig2SymbolCoder.h"
 #include "platform/Reporter.h"
 #include "platform/Trace.h"
 
@@ -227,6 +228,8 @@ void PdfDocument::RollBack(const Mark& mark) {
     leafPagesNodes_.resize(mark.leafCount);
     // A profile first asked for by the page taken back is asked for again by the next that needs it.
     if (cmykProfile_ > objectCounter_) cmykProfile_ = 0;
+    // Likewise the JBIG2 globals (symbols the page brought stay in the dictionary: unused, harmless).
+    if (jbig2Globals_ > objectCounter_) jbig2Globals_ = 0;
 }
 
 void PdfDocument::WriteHeader() {
@@ -363,6 +366,7 @@ void PdfDocument::PageTextWritten(const std::string& path) {
 bool PdfDocument::Finish() {
     if (!opened_ || !stream_) return false;
     if (textFontObject_ != 0) textFont_.WriteObjects(*this, textFontObject_);
+    if (jbig2Globals_ != 0) WriteJbig2Globals();
     if (pdfa) {
         std::string why;
         if (IccProfiles::Srgb(&why).empty() || (cmykProfile_ != 0 && IccProfiles::Cmyk(&why).empty())) {

@@ -37,6 +37,7 @@
 
 namespace quorvel {
 
+class Jbig2SymbolDictionary;
 class PageSupplier;
 class PdfPage;
 class Reporter;
@@ -129,6 +130,11 @@ public:
     // The number of the object holding the package's CMYK profile (archival documents), taken on
     // first use; the profile is written once, when the document is finished.
     std::int32_t DefaultCmykProfile();
+    // The symbol dictionary shared by the JBIG2 pages of the document (compact documents), filled
+    // in page order, and the number of the object holding it (JBIG2Globals), taken on first use;
+    // the object is written when the document is finished.
+    Jbig2SymbolDictionary& SymbolDictionary();
+    std::int32_t Jbig2GlobalsObject();
     // Writes object `number` as an ICC profile stream of `components` components.
     void WriteIccProfile(std::int32_t number, const std::vector<std::uint8_t>& profile, int components);
     // Pages added so far; also the index of the page being written (its /Im name).
@@ -231,6 +237,9 @@ private:
     bool ccittForBilevel_;
     bool textLayer_ = false;
     std::int32_t cmykProfile_ = 0;     // 0 until a page asks for it
+    std::unique_ptr<Jbig2SymbolDictionary> symbols_;  // made when a page first asks for it
+    std::int32_t jbig2Globals_ = 0;    // 0 until a page refers to it
+    void WriteJbig2Globals();
     std::int32_t metadataObject_ = 0;  // archival documents: the XMP stream
     std::int32_t srgbProfile_ = 0;     // archival documents: the output intent's profile
     std::tm created_{};                // the creation date, local time

@@ -27,6 +27,12 @@ struct PageOptions {
     CompactMode compact = CompactMode::Off;  // smaller files (PdfDocument::compact)
 };
 
+// Whether bilevel TIFF pages stored as Group 4 are copied as they are: in Group 4 mode, unless
+// the document is compact (its bilevel pages are then coded by symbol where that is smaller).
+inline bool CopiesGroup4(const PageOptions& options) {
+    return options.ccittForBilevel && !RecodesLosslessly(options.compact);
+}
+
 struct PreparedPage {
     // Why the image gives no page; empty when it can be written.
     std::string failure;

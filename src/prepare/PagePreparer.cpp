@@ -48,9 +48,9 @@ public:
             // A page that looks copied but proves not to be is decoded by the document itself.
             // Group 4 strips are checked here (the document copies those that pass and decodes
             // the others); JPEG data are copied with no check beyond their headers.
-            if (!TiffPassThrough::MayApply(*reader, p, options_.ccittForBilevel)) {
+            if (!TiffPassThrough::MayApply(*reader, p, CopiesGroup4(options_))) {
                 pages.push_back({p, false});
-            } else if (TiffPassThrough::HasGroup4Check(*reader, p, options_.ccittForBilevel)) {
+            } else if (TiffPassThrough::HasGroup4Check(*reader, p, CopiesGroup4(options_))) {
                 pages.push_back({p, true});
             }
         }
@@ -68,7 +68,7 @@ public:
             if (format == ImageFileFormat::Tiff) {
                 // The examination the document makes, which checks the page's Group 4 strip.
                 CtImageTIF* reader = OpenTiff(path);
-                if (reader) return TiffPassThrough(*reader, page, options_.ccittForBilevel).CheckedGroup4();
+                if (reader) return TiffPassThrough(*reader, page, CopiesGroup4(options_)).CheckedGroup4();
             }
         } catch (const std::exception&) {
         }
@@ -127,7 +127,7 @@ private:
         if (format == ImageFileFormat::Png) return !PngIsCopied(path, *options_.trace);
         if (format != ImageFileFormat::Tiff) return false;
         CtImageTIF* reader = OpenTiff(path);
-        return reader && !TiffPassThrough::MayApply(*reader, page, options_.ccittForBilevel);
+        return reader && !TiffPassThrough::MayApply(*reader, page, CopiesGroup4(options_));
     }
 
     PreparedPage PrepareImage(const std::string& path, int page) {

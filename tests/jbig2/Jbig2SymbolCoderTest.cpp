@@ -90,5 +90,18 @@ TEST(Jbig2SymbolDictionary, PagesShareTheSymbolsOfEarlierPages) {
     }
 }
 
+TEST(Jbig2SymbolDictionary, WithinPagesEveryStreamStandsAlone) {
+    const Bitmap pictures[] = {RepeatedGlyphs(500, 300, 1), RepeatedGlyphs(500, 300, 2)};
+    Jbig2SymbolDictionary dictionary(true);
+    for (const Bitmap& picture : pictures) {
+        const Jbig2PageSymbols symbols = Analyse(picture);
+        const Jbig2SymbolDictionary::Page page = dictionary.AddPage(symbols);
+        EXPECT_FALSE(page.usesGlobals);
+        EXPECT_LT(page.stream.size(), symbols.generic.size() / 2);
+        ExpectDecodes(picture, page, {});
+    }
+    EXPECT_TRUE(dictionary.Globals().empty());
+}
+
 }  // namespace
 }  // namespace quorvel::test

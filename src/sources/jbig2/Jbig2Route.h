@@ -6,11 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
+
+#include "sources/jbig2/Jbig2SymbolCoder.h"
 
 namespace quorvel {
 
 class PdfPage;
+
 
 // Rows top first, leftmost pixel in the most significant bit; rows(y) stays valid until the next
 // call. With `invert` clear bits are black, else set bits are.
@@ -27,5 +31,16 @@ void WriteJbig2Image(PdfPage& page, const std::vector<std::uint8_t>& code, std::
 // Both at once.
 void WriteJbig2Image(PdfPage& page, const Jbig2Rows& rows, bool invert, std::uint32_t width, std::uint32_t height,
                      std::uint32_t xPixelsPerMetre, std::uint32_t yPixelsPerMetre);
+
+// Compact documents code bilevel pages by symbol against the document's shared dictionary. The
+// page's symbols are found apart from the document (on a worker, like CodeJbig2Image)...
+std::shared_ptr<const Jbig2PageSymbols> AnalyseJbig2Image(const Jbig2Rows& rows, bool invert, std::uint32_t width,
+                                                          std::uint32_t height, std::uint32_t xPixelsPerMetre,
+                                                          std::uint32_t yPixelsPerMetre);
+// ... and the page is coded when it is written, in page order (archival documents: each page with
+// a dictionary of its own, in its own stream, as their rules ask for no JBIG2Globals). Writes the image XObject when its
+// code (by symbol or as one generic region) is smaller than `ordinaryBytes`, the code the page
+// would otherwise get; false, with nothing written and the dictionary unchanged, when it is not.
+bool WriteJbig2SymbolImage(PdfPage& page, const Jbig2PageSymbols& symbols, std::size_t ordinaryBytes);
 
 }  // namespace quorvel

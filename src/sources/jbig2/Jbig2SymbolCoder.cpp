@@ -67,7 +67,8 @@ bool Jbig2SymbolDictionary::Code(const Jbig2PageSymbols& page, Coded& coded) con
     // A page's new symbols go into a dictionary segment of their own that takes in every symbol
     // of the one before it (the last dictionary segment holds the whole document's symbols so
     // far), so a text region refers to one dictionary segment only.
-    std::uint32_t segment = nextSegment_;
+    // Within pages, the page information comes first and the dictionary segment belongs to the page.
+    std::uint32_t segment = nextSegment_ + (withinPages_ ? 1 : 0);
     const std::uint32_t known = static_cast<std::uint32_t>(symbols_.size());
     const std::uint32_t symbolCount = known + static_cast<std::uint32_t>(fresh.size());
     std::vector<std::uint32_t> referred;
@@ -75,7 +76,8 @@ bool Jbig2SymbolDictionary::Code(const Jbig2PageSymbols& page, Coded& coded) con
     if (!fresh.empty()) {
         // The symbols' bitmaps, height class by height class, all in one arithmetic code.
         std::vector<std::uint8_t>& out = coded.dictionary;
-        const std::size_t lengthAt = jbig2::PutSegmentHeader(out, segment, jbig2::kSymbolDictionary, referred, 0, 0);
+        const std::size_t lengthAt =
+            jbig2::PutSegmentHeader(out, segment, jbig2::kSymbolDictionary, referred, withinPages_ ? 1 : 0, 0);
         referred.assign(1, segment++);
         jbig2::PutUint16(out, 0x0000);  // arithmetic coding, generic template 0, no refinement
         jbig2::PutNominalAdaptivePixels(out);
@@ -136,7 +138,13 @@ bool Jbig2SymbolDictionary::Code(const Jbig2PageSymbols& page, Coded& coded) con
     });
 
     std::vector<std::uint8_t>& out = coded.stream;
-    jbig2::PutPageInformation(out, segment++, page.width, page.height, page.xPixelsPerMetre, page.yPixelsPerMetre);
+    if (withinPages_) {
+        jbig2::PutPageInformation(out, nextSegment_, page.width, page.height, page.xPixelsPerMetre, page.yPixelsPerMetre);
+        out.insert(out.end(), coded.dictionary.begin(), coded.dictionary.end());
+        coded.dictionary.clear();
+    } else {
+        jbig2::PutPageInformation(out, segment++, page.width, page.height, page.xPixelsPerMetre, page.yPixelsPerMetre);
+    }
     const std::size_t lengthAt =
         jbig2::PutSegmentHeader(out, segment++, jbig2::kImmediateLosslessTextRegion, referred, 1, 0);
     jbig2::PutRegionInformation(out, page.width, page.height, 0, 0);
@@ -186,13 +194,19 @@ bool Jbig2SymbolDictionary::Code(const Jbig2PageSymbols& page, Coded& coded) con
     return true;
 }
 
-Jbig2SymbolDictionary::Page Jbig2SymbolDictionary::AddPage(const Jbig2PageSymbols& page) {
+Jbig2SymbolDictionary::Page Jbig2SymbolDictionary::AddPage(const Jbig2PageSymbols& page, std::size_t limit) {
     Page result;
     Coded coded;
     if (page.placements.empty() || !Code(page, coded) ||
         coded.stream.size() + coded.dictionary.size() >= page.generic.size()) {
-        result.stream = page.generic;
+        if (page.generic.size() < limit) result.stream = page.generic;
         return result;
+    }
+    if (coded.stream.size() + coded.dictionary.size() >= limit) return result;
+    result.usesGlobals = !withinPages_;
+    if (withinPages_) {
+        result.stream = std::move(coded.stream);
+        return result;  // nothing is kept for later pages
     }
     if (!coded.newShapes.empty()) {
         dictionaries_.push_back({nextSegment_});
@@ -204,7 +218,6 @@ Jbig2SymbolDictionary::Page Jbig2SymbolDictionary::AddPage(const Jbig2PageSymbol
     }
     nextSegment_ += coded.segmentsUsed;
     result.stream = std::move(coded.stream);
-    result.usesGlobals = true;
     return result;
 }
 

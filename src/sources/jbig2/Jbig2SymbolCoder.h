@@ -66,13 +66,20 @@ Jbig2PageSymbols AnalyseJbig2Page(const std::function<const std::uint8_t*(std::u
 
 class Jbig2SymbolDictionary {
 public:
+    // `withinPages`: each page carries the dictionary of its own symbols in its own stream and
+    // nothing is shared between pages (for documents whose images must not depend on a globals
+    // stream); Globals() then stays empty.
+    explicit Jbig2SymbolDictionary(bool withinPages = false) : withinPages_(withinPages) {}
+
     struct Page {
         std::vector<std::uint8_t> stream;  // the embedded stream of the page's image
         bool usesGlobals = false;          // it refers to segments of Globals()
     };
 
-    // Codes the next page of the document (pages must come in document order).
-    Page AddPage(const Jbig2PageSymbols& page);
+    // Codes the next page of the document (pages must come in document order): by symbol, or as
+    // its one generic region where that is smaller. A page whose code would not be smaller than
+    // `limit` bytes gets an empty stream and leaves the dictionary as it was.
+    Page AddPage(const Jbig2PageSymbols& page, std::size_t limit = SIZE_MAX);
 
     // The dictionary segments of the pages added so far: the document's JBIG2Globals stream.
     const std::vector<std::uint8_t>& Globals() const { return globals_; }
@@ -92,6 +99,7 @@ private:
     bool Code(const Jbig2PageSymbols& page, Coded& coded) const;
     std::uint32_t Find(const Jbig2Shape& shape) const;  // index into symbols_, or none
 
+    bool withinPages_ = false;
     std::vector<Symbol> symbols_;  // in the order of their numbers in the last dictionary segment
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> byKey_;
     std::vector<Dictionary> dictionaries_;

@@ -7,6 +7,7 @@
 //   16 to 32 bits  quality-80 JPEG
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "pdf/PdfDocument.h"
@@ -84,20 +85,30 @@ static PreparedPage CodeBmp(const BmpImage& image, const PageOptions& options) {
     const RowSource rows = [&image](std::uint32_t y) { return image.pixels.data() + y * image.rowBytes; };
     switch (image.bitsPerPixel) {
         case 1: {
+            // Compact documents code the page by symbol too, and keep whichever code is smaller.
+            std::shared_ptr<const Jbig2PageSymbols> symbols;
+            if (RecodesLosslessly(options.compact)) {
+                symbols = AnalyseJbig2Image(rows, DarkEntryFirst(image), width, height, 0, 0);
+            }
             if (options.ccittForBilevel) {
                 CodedBytes code;
                 if (!CodeGroup4(*options.trace, width, height, rows, DarkEntryFirst(image), code, reason)) {
                     return PreparedPage::Failed("the bilevel image could not be coded: " + reason);
                 }
-                return PreparedPage::Ready([code = std::move(code), extent](PdfPage& page) {
-                    WriteGroup4Image(page, extent.widthPixels, extent.heightPixels, code);
+                return PreparedPage::Ready([code = std::move(code), extent, symbols](PdfPage& page) {
+                    if (!symbols || !WriteJbig2SymbolImage(page, *symbols, code.size())) {
+                        WriteGroup4Image(page, extent.widthPixels, extent.heightPixels, code);
+                    }
                     return page.WritePage(extent);
                 });
             }
             // JBIG2 mode: the decoded bits, dark colour black, as in Group 4 mode.
-            std::vector<std::uint8_t> code = CodeJbig2Image(rows, DarkEntryFirst(image), width, height, 0, 0);
-            return PreparedPage::Ready([code = std::move(code), extent](PdfPage& page) {
-                WriteJbig2Image(page, code, extent.widthPixels, extent.heightPixels);
+            std::vector<std::uint8_t> code =
+                symbols ? symbols->generic : CodeJbig2Image(rows, DarkEntryFirst(image), width, height, 0, 0);
+            return PreparedPage::Ready([code = std::move(code), extent, symbols](PdfPage& page) {
+                if (!symbols || !WriteJbig2SymbolImage(page, *symbols, code.size())) {
+                    WriteJbig2Image(page, code, extent.widthPixels, extent.heightPixels);
+                }
                 return page.WritePage(extent);
             });
         }

@@ -8,8 +8,10 @@
 // Rows go from the file to the encoder one at a time: nothing holds the whole image. An image
 // the encoder refuses costs only itself; the images after it still convert. Data that end early
 // or hold values that are not allowed end the file: where the next image starts is then unknown.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -25,8 +27,42 @@ namespace quorvel {
 
 namespace {
 
+// A compact document's bitmap: read whole, coded by symbol where that is smaller than the code
+// the page gets otherwise.
+bool WriteCompactBilevel(PdfPage& page, PnmReader& reader) {
+    PdfDocument& document = page.document;
+    const std::uint32_t width = reader.Width();
+    const std::uint32_t height = reader.Height();
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
+    std::vector<std::uint8_t> bits(rowBytes * height, 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = reader.ReadRow();
+        if (!row) return false;  // the reader's error refuses the page
+        std::copy(row, row + rowBytes, bits.begin() + static_cast<std::ptrdiff_t>(rowBytes * y));
+    }
+    const RowSource rows = [&bits, rowBytes](std::uint32_t y) { return bits.data() + rowBytes * y; };
+    const std::shared_ptr<const Jbig2PageSymbols> symbols = AnalyseJbig2Image(rows, false, width, height, 0, 0);
+    if (!document.CcittForBilevel()) {
+        const std::vector<std::uint8_t> code = CodeJbig2Image(rows, false, width, height, 0, 0);
+        if (!WriteJbig2SymbolImage(page, *symbols, code.size())) WriteJbig2Image(page, code, width, height);
+        return true;
+    }
+    CodedBytes code;
+    std::string error;
+    if (!CodeGroup4(document.GetTrace(), width, height, rows, false, code, error)) {
+        return page.Fail("the bilevel image could not be coded: " + error);
+    }
+    if (!WriteJbig2SymbolImage(page, *symbols, code.size())) {
+        const std::int32_t length = BeginGroup4Mask(page, width, height, false);
+        document.Stream().Write(code.data(), code.size());
+        EndGroup4Mask(document, length, code.size());
+    }
+    return true;
+}
+
 bool WriteBilevel(PdfPage& page, PnmReader& reader) {
     PdfDocument& document = page.document;
+    if (RecodesLosslessly(document.Compact())) return WriteCompactBilevel(page, reader);
     const RowSource rows = [&reader](std::uint32_t) { return reader.ReadRow(); };
     if (!document.CcittForBilevel()) {
         // Set bits are the black pixels. The JBIG2 coder takes every row; a row the reader

@@ -7,6 +7,7 @@
 // follows the resolution. A page that cannot be decoded is skipped with its reason; the file's
 // other pages still convert.
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -131,6 +132,13 @@ PreparedPage DecodeTiffPage(CtImageTIF& image, int pageIndex, const PageOptions&
     switch (image.BitsPerPixel()) {
         case 1: {
             const bool darkIsBitZero = DarkIsBitZero(image);
+            const std::uint32_t xPixelsPerMetre = PixelsPerMetre(image.xDpiFromFile ? image.xDpi : 0);
+            const std::uint32_t yPixelsPerMetre = PixelsPerMetre(image.yDpiFromFile ? image.yDpi : 0);
+            // Compact documents code the page by symbol too, and keep whichever code is smaller.
+            std::shared_ptr<const Jbig2PageSymbols> symbols;
+            if (RecodesLosslessly(options.compact)) {
+                symbols = AnalyseJbig2Image(topDown, darkIsBitZero, width, height, xPixelsPerMetre, yPixelsPerMetre);
+            }
             if (options.ccittForBilevel) {
                 // The Group 4 image mask paints black where the decoded sample is 0: raster bits 1
                 // (coded as black runs) without /BlackIs1, raster bits 0 with it.
@@ -139,21 +147,24 @@ PreparedPage DecodeTiffPage(CtImageTIF& image, int pageIndex, const PageOptions&
                 if (!CodeGroup4(trace, width, height, topDown, false, code, error)) {
                     return PreparedPage::Failed("the bilevel page could not be coded: " + error);
                 }
-                return PreparedPage::Ready([code = std::move(code), extent, darkIsBitZero](PdfPage& page) {
-                    const std::int32_t length =
-                        BeginGroup4Mask(page, extent.widthPixels, extent.heightPixels, darkIsBitZero);
-                    page.document.Stream().Write(code.data(), code.size());
-                    EndGroup4Mask(page.document, length, code.size());
+                return PreparedPage::Ready([code = std::move(code), extent, darkIsBitZero, symbols](PdfPage& page) {
+                    if (!symbols || !WriteJbig2SymbolImage(page, *symbols, code.size())) {
+                        const std::int32_t length =
+                            BeginGroup4Mask(page, extent.widthPixels, extent.heightPixels, darkIsBitZero);
+                        page.document.Stream().Write(code.data(), code.size());
+                        EndGroup4Mask(page.document, length, code.size());
+                    }
                     return page.WritePage(extent);
                 });
             }
             // The page information carries the file's resolution, 0 (unknown) when it gives none.
             std::vector<std::uint8_t> code =
-                CodeJbig2Image(topDown, darkIsBitZero, width, height,
-                               PixelsPerMetre(image.xDpiFromFile ? image.xDpi : 0),
-                               PixelsPerMetre(image.yDpiFromFile ? image.yDpi : 0));
-            return PreparedPage::Ready([code = std::move(code), extent](PdfPage& page) {
-                WriteJbig2Image(page, code, extent.widthPixels, extent.heightPixels);
+                symbols ? symbols->generic
+                        : CodeJbig2Image(topDown, darkIsBitZero, width, height, xPixelsPerMetre, yPixelsPerMetre);
+            return PreparedPage::Ready([code = std::move(code), extent, symbols](PdfPage& page) {
+                if (!symbols || !WriteJbig2SymbolImage(page, *symbols, code.size())) {
+                    WriteJbig2Image(page, code, extent.widthPixels, extent.heightPixels);
+                }
                 return page.WritePage(extent);
             });
         }
@@ -213,8 +224,8 @@ bool PdfDocument::AddTiffFile(const std::string& path) {
         // Copied pages are copied from the file as they are written (a worker may have checked
         // a Group 4 strip ahead); the others may have been prepared by the workers.
         const CheckAhead ahead =
-            TiffPassThrough::HasGroup4Check(reader, i, CcittForBilevel()) ? CheckedAhead(path, i) : CheckAhead{};
-        const TiffPassThrough copy(reader, i, CcittForBilevel(), ahead);
+            TiffPassThrough::HasGroup4Check(reader, i, CopiesGroup4(Options())) ? CheckedAhead(path, i) : CheckAhead{};
+        const TiffPassThrough copy(reader, i, CopiesGroup4(Options()), ahead);
         PreparedPage prepared;
         if (copy.Applies()) {
             prepared = copy.CopiedWhenWritten();  // written below, while `copy` lives
