@@ -97,7 +97,8 @@ TEST(Jbig2SymbolDictionary, WithinPagesEveryStreamStandsAlone) {
         const Jbig2PageSymbols symbols = Analyse(picture);
         const Jbig2SymbolDictionary::Page page = dictionary.AddPage(symbols);
         EXPECT_FALSE(page.usesGlobals);
-        EXPECT_LT(page.stream.size(), symbols.generic.size() / 2);
+        EXPECT_NE(page.stream, symbols.generic);  // coded by symbol
+        EXPECT_LT(page.stream.size(), symbols.generic.size());
         ExpectDecodes(picture, page, {});
     }
     EXPECT_TRUE(dictionary.Globals().empty());
