@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -14,10 +15,49 @@ namespace quorvel {
 namespace {
 
 constexpr const char* kSystemDataPath = "/usr/share/tesseract-ocr/5/tessdata";
+// The data file of orientation and script detection, installed among the languages.
+constexpr const char* kOrientationData = "osd";
 
 const TesseractLibrary& Library() {
     std::string unused;
     return *LoadTesseractLibrary(unused);  // an instance exists only when it was loaded
+}
+
+// The line the iterator stands in: its baseline, running the way the line reads. Tesseract gives
+// the baseline's ends in the page's pixels, which way its block's text stands (a caption printed
+// up the margin has its "up" to the page's left) and whether its lines run down the page (a page
+// lying on its side is often read so: lines down the page, read from the right one leftwards).
+// A baseline that is missing, or runs across the way its line reads, is taken from the line's box.
+TextLine LineOf(const TesseractLibrary& tess, const TessPageIterator* page) {
+    TessOrientation orientation = tesseract::ORIENTATION_PAGE_UP;
+    TessWritingDirection direction = tesseract::WRITING_DIRECTION_LEFT_TO_RIGHT;
+    TessTextlineOrder order = tesseract::TEXTLINE_ORDER_TOP_TO_BOTTOM;
+    float deskew = 0;
+    // The function takes a mutable iterator but only reads it.
+    tess.TessPageIteratorOrientation(const_cast<TessPageIterator*>(page), &orientation, &direction, &order, &deskew);
+    // Which way the line reads in the page's pixels (y down), each a quarter turn clockwise from
+    // the one before: to the right, down, to the left, up.
+    static constexpr int kReads[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    const int way = (static_cast<int>(orientation) + (direction == tesseract::WRITING_DIRECTION_TOP_TO_BOTTOM ? 1 : 0)) & 3;
+    const int rx = kReads[way][0], ry = kReads[way][1];
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (tess.TessPageIteratorBaseline(page, tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2)) {
+        const double dx = x2 - x1, dy = y2 - y1;
+        const double along = dx * rx + dy * ry, across = std::fabs(dx * ry - dy * rx);
+        if (std::fabs(along) > across) {
+            if (along > 0) return TextLine{double(x1), double(y1), double(x2), double(y2), {}, false};
+            return TextLine{double(x2), double(y2), double(x1), double(y1), {}, false};
+        }
+    }
+    // The baseline runs along the side of the box the letters stand on.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    tess.TessPageIteratorBoundingBox(page, tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+    switch (way) {
+        case 1: return TextLine{double(left), double(top), double(left), double(bottom), {}, false};
+        case 2: return TextLine{double(right), double(top), double(left), double(top), {}, false};
+        case 3: return TextLine{double(right), double(bottom), double(right), double(top), {}, false};
+        default: return TextLine{double(left), double(bottom), double(right), double(bottom), {}, false};
+    }
 }
 
 }  // namespace
@@ -71,7 +111,7 @@ std::vector<std::string> OcrEngine::InstalledLanguages() {
         const std::filesystem::path& file = entry.path();
         if (file.extension() != ".traineddata") continue;
         const std::string name = file.stem().string();
-        if (name != "osd" && IsLanguageName(name) && entry.is_regular_file(error)) languages.push_back(name);
+        if (name != kOrientationData && IsLanguageName(name) && entry.is_regular_file(error)) languages.push_back(name);
     }
     std::sort(languages.begin(), languages.end());
     return languages;
@@ -110,6 +150,12 @@ std::string OcrEngine::LanguagesProblem(const std::string& languages, bool* notA
     if (notAName != nullptr) *notAName = false;
     if (missing.empty()) return {};
     const std::string& first = missing.front();
+    if (first == kOrientationData) {
+        // Installed beside the languages, but it holds what tells a page's orientation, not a script.
+        if (notAName != nullptr) *notAName = true;
+        return "'osd' is not an OCR language: it holds the orientation data that turning pages upright uses by "
+               "itself; name a language such as eng or eng+deu";
+    }
     if (!IsLanguageName(first)) {
         if (notAName != nullptr) *notAName = true;
         return "'" + first + "' is not an OCR language name (such as eng, deu or chi_sim)";
@@ -173,41 +219,31 @@ bool OcrEngine::Read(const PageRaster& raster, int dpi, PageText& text, std::str
     // A page without words gives no iterator, or one standing on no word (no text, no box).
     if (it) {
         const TessPageIterator* page = tess.TessResultIteratorGetPageIteratorConst(it.get());
+        bool lineStarts = true;
         do {
+            if (tess.TessPageIteratorIsAtBeginningOf(page, tesseract::RIL_TEXTLINE)) lineStarts = true;
             const std::unique_ptr<char, TextDeleter> word(tess.TessResultIteratorGetUTF8Text(it.get(), tesseract::RIL_WORD),
                                                           TextDeleter{tess});
             if (!word || !*word) continue;
             std::string utf8 = word.get();
             if (utf8.find_first_not_of(" \t\r\n") == std::string::npos) continue;
             int left = 0, top = 0, right = 0, bottom = 0;
-            if (!tess.TessPageIteratorBoundingBox(page, tesseract::RIL_WORD, &left, &top, &right, &bottom) || right <= left) continue;
-            TextWord w;
-            w.text = std::move(utf8);
-            w.x0 = left;
-            w.x1 = right;
-            int bx1, by1, bx2, by2;
-            if (tess.TessPageIteratorBaseline(page, tesseract::RIL_WORD, &bx1, &by1, &bx2, &by2) && bx2 != bx1) {
-                const double slope = static_cast<double>(by2 - by1) / (bx2 - bx1);
-                w.y0 = by1 + slope * (left - bx1);
-                w.y1 = by1 + slope * (right - bx1);
-            } else {
-                w.y0 = w.y1 = bottom;
+            if (!tess.TessPageIteratorBoundingBox(page, tesseract::RIL_WORD, &left, &top, &right, &bottom) ||
+                right <= left || bottom <= top) {
+                continue;
             }
-            // The row's height from its descenders to its ascenders; the word's box without it.
-            float rowHeight = 0, descenders = 0, ascenders = 0;
-            if (tess.RowAttributes) tess.RowAttributes(page, &rowHeight, &descenders, &ascenders);
-            w.size = rowHeight - descenders;
-            if (!(w.size > 1)) w.size = bottom - top;
-            if (!(w.size > 1)) w.size = 1;
-            w.lineEnd = tess.TessPageIteratorIsAtFinalElement(page, tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) != 0;
-            w.paragraphEnd = tess.TessPageIteratorIsAtFinalElement(page, tesseract::RIL_PARA, tesseract::RIL_WORD) != 0;
-            text.words.push_back(std::move(w));
+            if (lineStarts || text.lines.empty()) {
+                text.lines.push_back(LineOf(tess, page));
+                lineStarts = false;
+            }
+            text.lines.back().words.push_back(TextWord{std::move(utf8), static_cast<double>(left), static_cast<double>(top),
+                                                       static_cast<double>(right), static_cast<double>(bottom)});
+            if (tess.TessPageIteratorIsAtFinalElement(page, tesseract::RIL_PARA, tesseract::RIL_WORD)) {
+                text.lines.back().paragraphEnd = true;
+            }
         } while (tess.TessResultIteratorNext(it.get(), tesseract::RIL_WORD));
     }
-    if (!text.words.empty()) {
-        text.words.back().lineEnd = true;
-        text.words.back().paragraphEnd = true;
-    }
+    if (!text.lines.empty()) text.lines.back().paragraphEnd = true;
     it.reset();
     tess.TessBaseAPIClear(api_.get());
     return true;
@@ -218,7 +254,7 @@ bool OcrEngine::DetectOrientation(const PageRaster& raster, int dpi, int& degree
     if (!osd_) {
         std::string unused;
         Api osd = NewApi(unused);
-        if (!osd || library_->TessBaseAPIInit2(osd.get(), DataPath().c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) != 0) {
+        if (!osd || library_->TessBaseAPIInit2(osd.get(), DataPath().c_str(), kOrientationData, tesseract::OEM_TESSERACT_ONLY) != 0) {
             return (why = "orientation data are not installed (Debian package tesseract-ocr-osd)"), false;
         }
         library_->TessBaseAPISetVariable(osd.get(), "debug_file", "/dev/null");

@@ -55,8 +55,9 @@ public:
     // The languages of "eng+deu" that are not installed (or not names at all), in order.
     static std::vector<std::string> MissingLanguages(const std::string& languages);
     // Why the languages cannot be read, for the first that cannot: "'x y' is not an OCR language
-    // name (such as eng, deu or chi_sim)" (then `notAName` is set) or "OCR language 'deu' is not
-    // installed (Debian package tesseract-ocr-deu)". Empty when all of them can.
+    // name (such as eng, deu or chi_sim)" or "'osd' is not an OCR language: ..." (the orientation
+    // data; for both, `notAName` is set) or "OCR language 'deu' is not installed (Debian package
+    // tesseract-ocr-deu)". Empty when all of them can.
     static std::string LanguagesProblem(const std::string& languages, bool* notAName = nullptr);
 private:
     struct ApiDeleter {

@@ -116,7 +116,7 @@ PageReading PageReader::ReadRaster(PageRaster raster, const std::string& where) 
     pool_.Give(std::move(engine));
     if (!ok) return PageReading{nullptr, why};
     text->turn = turn;
-    if (text->words.empty()) return PageReading{nullptr, {}};
+    if (text->Empty()) return PageReading{nullptr, {}};
     return PageReading{std::move(text), {}};
 }
 

@@ -9,11 +9,6 @@ namespace {
 // The name the library has on every system with the interface of the headers used here.
 constexpr const char* kLibraryName = "libtesseract.so.5";
 
-// `void tesseract::PageIterator::RowAttributes(float*, float*, float*) const` as the C++ ABI of
-// this platform names it. A member function takes the object as its first argument, which is
-// how it is called here.
-constexpr const char* kRowAttributes = "_ZNK9tesseract12PageIterator13RowAttributesEPfS1_S1_";
-
 struct Loaded {
     TesseractLibrary library;
     std::string error;  // empty when every function was found
@@ -28,7 +23,6 @@ Loaded Load() {
         return loaded;
     }
 #undef QUORVEL_TESSERACT_FIND
-    library.FindOptional(kRowAttributes, loaded.library.RowAttributes);
     library.FindOptional("omp_set_max_active_levels", loaded.library.SetMaxActiveLevels);
     return loaded;
 }

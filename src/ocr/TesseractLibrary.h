@@ -4,8 +4,7 @@
 // run's start several times slower, and most runs read no text.
 //
 // It is reached through its C interface (tesseract/capi.h), whose functions can be looked up by
-// name, and through one member function of its C++ interface the C one lacks (the row's heights
-// of PageIterator::RowAttributes), looked up by its mangled name and optional.
+// name.
 #include <string>
 
 #include <tesseract/capi.h>
@@ -20,17 +19,13 @@ namespace quorvel {
     F(TessBaseAPIGetIterator) F(TessBaseAPIDetectOrientationScript) F(TessResultIteratorDelete)           \
     F(TessResultIteratorNext) F(TessResultIteratorGetUTF8Text) F(TessResultIteratorGetPageIteratorConst)  \
     F(TessPageIteratorBoundingBox) F(TessPageIteratorBaseline) F(TessPageIteratorIsAtFinalElement)        \
-    F(TessDeleteText)
+    F(TessPageIteratorIsAtBeginningOf) F(TessPageIteratorOrientation) F(TessDeleteText)
 
 // The functions, each named as in the library.
 struct TesseractLibrary {
 #define QUORVEL_TESSERACT_POINTER(name) decltype(&::name) name = nullptr;
     QUORVEL_TESSERACT_FUNCTIONS(QUORVEL_TESSERACT_POINTER)
 #undef QUORVEL_TESSERACT_POINTER
-    // PageIterator::RowAttributes (row height, descenders, ascenders) of an iterator; null
-    // when the library does not have it under the name this build knows.
-    void (*RowAttributes)(const TessPageIterator* iterator, float* rowHeight, float* descenders,
-                          float* ascenders) = nullptr;
     // The OpenMP runtime's omp_set_max_active_levels, as Tesseract's build loads it; null when
     // it has none.
     void (*SetMaxActiveLevels)(int levels) = nullptr;

@@ -106,7 +106,8 @@ std::vector<std::uint8_t> HheaTable() {
     t.U32(0x00010000);
     t.S16(GlyphlessFont::kAscent); t.S16(GlyphlessFont::kDescent); t.S16(0);
     t.U16(GlyphlessFont::kAdvance);            // advanceWidthMax
-    t.S16(0); t.S16(0); t.S16(0);              // min side bearings, xMaxExtent (no outlines)
+    t.S16(0); t.S16(0);                        // min left and right side bearings
+    t.S16(GlyphlessFont::kAdvance);            // xMaxExtent
     t.S16(1); t.S16(0); t.S16(0);              // caret slope rise, run, offset
     t.Zeros(8);                                // reserved
     t.S16(0);                                  // metricDataFormat
@@ -123,10 +124,28 @@ std::vector<std::uint8_t> HmtxTable() {
     return t.data;
 }
 
-std::vector<std::uint8_t> LocaTable() {
-    // Every glyph is empty: all offsets 0.
+// Glyph 1's outline: one contour of two points, from the em box's lower left corner to its upper
+// right one and back. It encloses nothing, so it paints nothing even where the text's rendering
+// mode is not honoured, but it gives the glyph the em box as its bounds: text extractors that
+// measure a character by its glyph's bounds drop characters whose glyph has none.
+std::vector<std::uint8_t> GlyfTable() {
     Bytes t;
-    for (int g = 0; g <= kGlyphs; ++g) t.U16(0);
+    t.S16(1);                                  // numberOfContours
+    t.S16(0); t.S16(GlyphlessFont::kDescent); t.S16(GlyphlessFont::kAdvance); t.S16(GlyphlessFont::kAscent);
+    t.U16(1);                                  // endPtsOfContours: points 0 and 1
+    t.U16(0);                                  // no instructions
+    t.U8(0x01); t.U8(0x01);                    // flags: on the curve, coordinates as 16-bit deltas
+    t.S16(0); t.S16(GlyphlessFont::kAdvance);  // x: 0, then 500
+    t.S16(GlyphlessFont::kDescent); t.S16(GlyphlessFont::kAscent - GlyphlessFont::kDescent);  // y: -200, then 800
+    return t.data;
+}
+
+std::vector<std::uint8_t> LocaTable() {
+    // Short offsets (half the byte offset): glyph 0 is empty, glyph 1 is the whole glyf table.
+    Bytes t;
+    t.U16(0);
+    t.U16(0);
+    t.U16(static_cast<unsigned>(GlyfTable().size() / 2));
     return t.data;
 }
 
@@ -134,7 +153,7 @@ std::vector<std::uint8_t> MaxpTable() {
     Bytes t;
     t.U32(0x00010000);
     t.U16(kGlyphs);
-    t.U16(0); t.U16(0); t.U16(0); t.U16(0);    // points, contours, composite points and contours
+    t.U16(2); t.U16(1); t.U16(0); t.U16(0);    // points, contours, composite points and contours
     t.U16(2);                                  // maxZones
     t.Zeros(18);                               // twilight points .. component depth
     return t.data;
@@ -220,7 +239,7 @@ std::vector<std::uint8_t> GlyphlessFont::FontProgram() {
         std::vector<std::uint8_t> data;
     };
     // In tag order, as the table directory lists them.
-    std::vector<Table> tables{{"OS/2", OS2Table()}, {"cmap", CmapTable()}, {"glyf", {}},
+    std::vector<Table> tables{{"OS/2", OS2Table()}, {"cmap", CmapTable()}, {"glyf", GlyfTable()},
                               {"head", HeadTable()}, {"hhea", HheaTable()}, {"hmtx", HmtxTable()},
                               {"loca", LocaTable()}, {"maxp", MaxpTable()}, {"name", NameTable()},
                               {"post", PostTable()}};

@@ -14,7 +14,8 @@
 //   FontDescriptor /Flags 4 (symbolic), /FontBBox [0 -200 500 800], /Ascent 800,
 //                  /Descent -200, /CapHeight 700, /StemV 80, /FontFile2 the font program
 //   Font program   a TrueType font of our own making, 1000 units per em, two glyphs (0
-//                  .notdef and 1), both empty outlines with advance width 500; tables OS/2
+//                  .notdef, empty, and 1, a contour that encloses nothing but spans the em
+//                  box), both with advance width 500; tables OS/2
 //                  (embedding installable: fsType 0), cmap (U+0020 to glyph 1), glyf, head,
 //                  hhea, hmtx, loca, maxp, name, post
 //   ToUnicode      a CMap from each code 1..N to the character it was given for (a ligature

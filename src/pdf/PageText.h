@@ -1,11 +1,13 @@
 #pragma once
 // The words read on a page, as the text layer needs them: nothing here knows how they were read.
 //
-// Words lie in the pixel grid of the raster they were read from (x to the right, y down, origin
-// at the top left corner): the picture as it is seen upright (its EXIF orientation applied),
-// then turned clockwise by `turn` degrees when the page was found lying on its side or upside
-// down. That raster may be smaller than the picture (a page too large to be read at full size is
-// read scaled down); only fractions of its sides matter for where the words go.
+// Everything lies in the pixel grid of the raster the words were read from (x to the right, y
+// down, origin at the top left corner): the picture as it is seen upright (its EXIF orientation
+// applied), then turned clockwise by `turn` degrees when the page was found lying on its side or
+// upside down. That raster may be smaller than the picture (a page too large to be read at full
+// size is read scaled down) and its pixels need not be square (a fax): only fractions of its
+// sides matter for where the words go, and the text layer measures sizes only once the words
+// lie on the page.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,15 +17,24 @@ namespace quorvel {
 
 struct TextWord {
     std::string text;  // UTF-8, never empty
-    // The baseline under the word, from its start to its end, in raster pixels.
+    // The box around the word's printed letters, in raster pixels (left < right, top < bottom).
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
+// A line of words as printed: its words in reading order along its baseline.
+struct TextLine {
+    // The baseline, from the line's start to its end in reading direction, in raster pixels: a
+    // skewed line has a sloping baseline, a line printed sideways a vertical one, a line upside
+    // down one that runs to the left.
     double x0 = 0;
     double y0 = 0;
     double x1 = 0;
     double y1 = 0;
-    // Height of the word's line, descenders included, in raster pixels: the text's size.
-    double size = 0;
-    bool lineEnd = false;       // the last word of its line
-    bool paragraphEnd = false;  // the last word of its paragraph
+    std::vector<TextWord> words;  // never empty
+    bool paragraphEnd = false;    // the last line of its paragraph
 };
 
 struct PageText {
@@ -32,15 +43,21 @@ struct PageText {
     // 0, 90, 180 or 270: how far the upright picture was turned clockwise to be read. The page is
     // shown turned the same way (its /Rotate grows by it) when the run turns pages upright.
     int turn = 0;
-    std::vector<TextWord> words;
+    // In reading order: block by block, each block's paragraphs and their lines in turn.
+    std::vector<TextLine> lines;
+
+    bool Empty() const { return lines.empty(); }
 
     // The words as plain text: a space between words, a line end after each line, an empty line
     // after each paragraph.
     std::string PlainText() const {
         std::string text;
-        for (const TextWord& word : words) {
-            text += word.text;
-            text += word.paragraphEnd ? "\n\n" : word.lineEnd ? "\n" : " ";
+        for (const TextLine& line : lines) {
+            for (std::size_t i = 0; i < line.words.size(); ++i) {
+                if (i > 0) text += ' ';
+                text += line.words[i].text;
+            }
+            text += line.paragraphEnd ? "\n\n" : "\n";
         }
         return text;
     }

@@ -1,12 +1,17 @@
 #pragma once
-// The invisible text drawn over a page's picture: each word read on the page in the glyph-less
-// font (rendering mode 3), on its baseline, at its line's height, scaled across to the word's
-// width, so selecting, searching and copying find the words where the picture shows them.
+// The invisible text drawn over a page's picture in the glyph-less font (rendering mode 3), so
+// selecting, searching and copying find the words where the picture shows them.
 //
-// The words' raster is laid onto the page exactly as the picture is: the matrix that draws the
-// upright picture (the page layout's placement with the picture's orientation) is composed with
-// the raster's own turn, so size, fit, margins, orientation and /Rotate move the text with the
-// picture. The words come in the order they were read, each line in its own text object.
+// Each line is one text object whose text matrix lies on the line's baseline and turns with it
+// (a skewed line, a line printed sideways or upside down), at one size for the whole line; each
+// word is stretched (Tz) to its printed width and placed at its printed start (Td), and a real
+// space character fills the gap to the next word, so extractors find whole words with gaps
+// between them. Lines come in the order they were read, a block's lines one after another.
+//
+// All measures are taken on the page, never in the raster: the words' raster is laid onto the
+// page exactly as the picture is (the matrix that draws the upright picture, composed with the
+// raster's own turn), so size, fit, margins, orientation, /Rotate and pixels that are not square
+// move and size the text with the picture.
 #include <string>
 
 #include "pdf/ImageOrientation.h"
@@ -27,6 +32,11 @@ public:
     // met. `clip`, when not empty, is the picture's clip path ("x y w h re W n").
     static std::string Operators(const PageText& text, const ImageMatrix& upright, const std::string& clip,
                                  GlyphlessFont& font, const char* fontName);
+
+private:
+    // One line's text object, `t` the raster's matrix; empty when none of its words can be drawn.
+    static std::string LineOperators(const PageText& text, const TextLine& line, const ImageMatrix& t,
+                                     GlyphlessFont& font, const char* fontName);
 };
 
 }  // namespace quorvel

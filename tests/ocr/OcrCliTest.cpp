@@ -217,6 +217,8 @@ TEST(OcrCli, UsageErrorsWriteNothing) {
         {"--ocr-lang eng+zzz -o " + ShellQuote(pdf),
          "quorvel-cli: OCR language 'zzz' is not installed (Debian package tesseract-ocr-zzz)\n"},
         {"--ocr-lang ../eng -o " + ShellQuote(pdf), "'../eng' is not an OCR language name"},
+        // The orientation data lie among the languages but are none.
+        {"--ocr-lang eng+osd -o " + ShellQuote(pdf), "'osd' is not an OCR language: it holds the orientation data"},
         {"--ocr --sidecar - -o -", "--sidecar - and -o - cannot both use standard output"},
         {"--ocr --sidecar " + ShellQuote(dir.File("t.txt")) + " -d " + ShellQuote(dir.File("pdfs")), "--sidecar needs --output"},
         {"--rotate-pages -o " + ShellQuote(pdf), "--rotate-pages needs --ocr"},

@@ -4,7 +4,9 @@
 // mark, and copying must give the characters the words were given.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <memory>
 
 #include "pdf/GlyphlessFont.h"
@@ -59,17 +61,13 @@ PageText Words(int turn) {
     text.width = kRasterWidth;
     text.height = kRasterHeight;
     text.turn = turn;
-    for (const Word& w : kWords) {
-        TextWord word;
-        word.text = w.text;
-        word.x0 = w.x0;
-        word.x1 = w.x1;
-        word.y0 = word.y1 = w.y;
-        word.size = w.size;
-        text.words.push_back(word);
+    for (std::size_t i = 0; i < std::size(kWords); ++i) {
+        const Word& w = kWords[i];
+        if (i % 2 == 0) text.lines.push_back(TextLine{w.x0, w.y, w.x1, w.y, {}, false});
+        text.lines.back().words.push_back(TextWord{w.text, w.x0, w.y - 0.8 * w.size, w.x1, w.y + 0.3 * w.size});
+        text.lines.back().x1 = w.x1;
     }
-    text.words[1].lineEnd = true;
-    text.words[3].lineEnd = text.words[3].paragraphEnd = true;
+    text.lines.back().paragraphEnd = true;
     return text;
 }
 
@@ -144,7 +142,14 @@ TEST_P(TextLayerTest, EveryWordLiesOnItsMarkAndCopiesAsGiven) {
     std::string check;
     ASSERT_TRUE(test::QpdfCheck(pdf, &check)) << check;
 
-    EXPECT_EQ(test::ExtractedWords(pdf), (std::vector<std::string>{"Alpha", "find", "\xC3\x9C" "ber", "\xE6\x97\xA5\xE6\x9C\xAC"}));
+    const std::vector<std::string> given{"Alpha", "find", "\xC3\x9C" "ber", "\xE6\x97\xA5\xE6\x9C\xAC"};
+    EXPECT_EQ(test::ExtractedWords(pdf), given);
+    // MuPDF's extractor too: it drops characters whose glyph has no bounds.
+    ASSERT_EQ(test::RunCommand("mutool draw -q -F txt -o " + test::ShellQuote(dir.File("mutool.txt")) + " " +
+                               test::ShellQuote(pdf) + " 2>/dev/null"),
+              0);
+    std::istringstream mutool(test::ReadFile(dir.File("mutool.txt")));
+    EXPECT_EQ(std::vector<std::string>(std::istream_iterator<std::string>(mutool), std::istream_iterator<std::string>()), given);
     const RgbImage shown = test::RenderPage(pdf, 1, 72);
     const std::vector<test::ExtractedWord> boxes = test::ExtractedBoxes(pdf);
     ASSERT_EQ(boxes.size(), 4u);

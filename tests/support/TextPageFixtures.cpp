@@ -1,6 +1,8 @@
 #include "support/TextPageFixtures.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -54,35 +56,50 @@ std::vector<std::string> SampleLines() {
 std::vector<PrintedWord> RenderTextPage(const TextPageSpec& spec, const std::string& path) {
     TempDir dir;
     std::ostringstream ps;
-    const bool across = spec.turn == 90;
-    ps << "%!PS\n<< /PageSize [" << (across ? spec.heightPoints : spec.widthPoints) << " "
-       << (across ? spec.widthPoints : spec.heightPoints) << "] >> setpagedevice\n";
+    const bool across = spec.turn == 90 || spec.turn == 270;
+    const double pageWidth = across ? spec.heightPoints : spec.widthPoints;
+    const double pageHeight = across ? spec.widthPoints : spec.heightPoints;
+    ps << "%!PS\n<< /PageSize [" << pageWidth << " " << pageHeight << "] >> setpagedevice\n";
     if (spec.turn == 180) ps << spec.widthPoints << " " << spec.heightPoints << " translate 180 rotate\n";
     if (spec.turn == 90) ps << spec.heightPoints << " 0 translate 90 rotate\n";
+    if (spec.turn == 270) ps << "0 " << spec.widthPoints << " translate -90 rotate\n";
+    if (spec.skewDegrees != 0) {
+        ps << spec.widthPoints / 2 << " " << spec.heightPoints / 2 << " translate " << spec.skewDegrees << " rotate "
+           << -spec.widthPoints / 2 << " " << -spec.heightPoints / 2 << " translate\n";
+    }
     ps << "/Times-Roman findfont " << spec.fontSize << " scalefont setfont\n"
        << "/space ( ) stringwidth pop def\n"
        // word x y: shows the word at (x, y) and prints "word x y width"
        << "/w { /yy exch def /xx exch def /ww exch def xx yy moveto ww show (@) print ww print ( ) print "
           "xx =only ( ) print yy =only ( ) print ww stringwidth pop =only (\\n) print } def\n";
-    const double left = 18;
-    double y = spec.heightPoints - 18 - spec.fontSize;
-    for (const std::string& line : spec.lines) {
-        std::istringstream words(line);
-        std::string word;
-        ps << "/x " << left << " def\n";
-        while (words >> word) {
-            ps << PsString(word) << " x " << y << " w /x x " << PsString(word) << " stringwidth pop add space add def\n";
+    const int columns = std::max(spec.columns, 1);
+    const std::size_t perColumn = (spec.lines.size() + columns - 1) / columns;
+    ps << "/left 18 def\n";
+    for (int column = 0; column < columns; ++column) {
+        double y = spec.heightPoints - 18 - spec.fontSize;
+        ps << "/widest 0 def\n";
+        for (std::size_t l = column * perColumn; l < std::min(spec.lines.size(), (column + 1) * perColumn); ++l) {
+            std::istringstream words(spec.lines[l]);
+            std::string word;
+            ps << "/x left def\n";
+            while (words >> word) {
+                ps << PsString(word) << " x " << y << " w /x x " << PsString(word) << " stringwidth pop add space add def\n";
+            }
+            ps << "x left sub widest gt { /widest x left sub def } if\n";
+            y -= spec.fontSize * 1.6;
         }
-        y -= spec.fontSize * 1.6;
+        ps << "/left left widest add " << spec.columnGap * spec.fontSize << " add space sub def\n";
     }
     ps << "showpage\n";
     const std::string program = dir.File("page.ps");
     WriteFile(program, ps.str());
     std::string output;
-    const std::string command = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=" + spec.device + " -r" +
-                                std::to_string(spec.dpi) + " -dJPEGQ=85 -sOutputFile=" + ShellQuote(path) + " " +
-                                ShellQuote(program);
+    const std::string resolution =
+        std::to_string(spec.dpi) + (spec.yDpi > 0 && spec.yDpi != spec.dpi ? "x" + std::to_string(spec.yDpi) : "");
+    const std::string command = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=" + spec.device + " -r" + resolution +
+                                " -dJPEGQ=85 -sOutputFile=" + ShellQuote(path) + " " + ShellQuote(program);
     if (RunCommand(command, &output) != 0) throw std::runtime_error("gs failed: " + output);
+    const double turn = spec.skewDegrees * 3.14159265358979323846 / 180;
     std::vector<PrintedWord> printed;
     std::istringstream lines(output);
     std::string line;
@@ -95,6 +112,16 @@ std::vector<PrintedWord> RenderTextPage(const TextPageSpec& spec, const std::str
         fields >> word.text >> word.x >> baselineUp >> word.width;
         word.baseline = spec.heightPoints - baselineUp;
         word.size = spec.fontSize;
+        // The centre as PostScript set it (y up), turned as the page was.
+        double x = word.x + word.width / 2 - spec.widthPoints / 2, y = baselineUp + spec.fontSize / 3 - spec.heightPoints / 2;
+        const double sx = x * std::cos(turn) - y * std::sin(turn), sy = x * std::sin(turn) + y * std::cos(turn);
+        x = sx + spec.widthPoints / 2;
+        y = sy + spec.heightPoints / 2;
+        if (spec.turn == 180) x = spec.widthPoints - x, y = spec.heightPoints - y;
+        const double px = spec.turn == 90 ? spec.heightPoints - y : spec.turn == 270 ? y : x;
+        const double py = spec.turn == 90 ? x : spec.turn == 270 ? spec.widthPoints - x : y;
+        word.centreX = px;
+        word.centreY = pageHeight - py;
         printed.push_back(word);
     }
     return printed;

@@ -13,6 +13,11 @@ struct PrintedWord {
     double baseline = 0;  // from the top
     double width = 0;
     double size = 0;      // the font size
+    // The middle of the word's letters (halfway along it, a third of the size above its
+    // baseline) on the image as rendered, in points from its top left corner: after the page's
+    // turn and skew.
+    double centreX = 0;
+    double centreY = 0;
 };
 
 struct TextPageSpec {
@@ -21,11 +26,20 @@ struct TextPageSpec {
     double heightPoints = 144;
     double fontSize = 12;
     int dpi = 300;
+    int yDpi = 0;  // the vertical resolution when it differs (a fax: 204 x 98)
     // Ghostscript's device: tiffg4, pnggray, png16m, jpeggray, jpeg, pgmraw, bmpgray...
     std::string device = "pnggray";
     // 180: the page printed upside down; 90: turned a quarter counter-clockwise on a page of
-    // exchanged sides (what a camera held sideways stores, EXIF orientation 6).
+    // exchanged sides (what a camera held sideways stores, EXIF orientation 6); 270: turned a
+    // quarter clockwise on a page of exchanged sides (lines run down the page).
     int turn = 0;
+    // The text turned counter-clockwise by this many degrees about the page's centre (a scan
+    // fed in askew).
+    double skewDegrees = 0;
+    // The lines set in this many columns side by side, filled one after the other; the next
+    // column starts `columnGap` times the font size after the widest line of the one before.
+    int columns = 1;
+    double columnGap = 1.5;
 };
 
 // Renders the page into `path`; the words as printed (before any turn), in reading order. Throws
