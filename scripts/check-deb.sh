@@ -5,16 +5,22 @@
 # With the library's packages named too (libquorvel1, libquorvel-dev, python3-quorvel, as
 # scripts/build-deb.sh makes them), each is checked for its files and Depends, and, unpacked
 # together, a program is built against the headers and library and the Python module converts.
-# Usage: check-deb.sh quorvel_*.deb [libquorvel1_*.deb libquorvel-dev_*.deb python3-quorvel_*.deb] [--gui-optional]
+# Every package has its copyright file and changelog, and lintian finds no error and no warning
+# in them (a package made from the test build, --test-build, lies outside the multiarch folder:
+# its prefix is /usr/local, so lintian's word on that is left out).
+# Usage: check-deb.sh quorvel_*.deb [libquorvel1_*.deb libquorvel-dev_*.deb python3-quorvel_*.deb]
+#                     [--gui-optional] [--test-build]
 set -euo pipefail
 # Piped output is matched with `grep ... >/dev/null`, never `grep -q`: grep -q stops reading at the
 # first match, and the writer, killed by SIGPIPE, fails the pipeline under pipefail (now and then).
 gui=required
+test_build=no
 libraries=()
 deb=
 for argument in "$@"; do
   case $argument in
     --gui-optional) gui=optional ;;
+    --test-build) test_build=yes ;;
     */quorvel_*.deb | quorvel_*.deb) deb=$argument ;;
     *.deb) libraries+=("$argument") ;;
     *) echo "check-deb: unknown argument $argument" >&2; exit 2 ;;
@@ -58,6 +64,24 @@ if [[ -f $work/root/usr/share/metainfo/org.quorvel.quorvel.metainfo.xml ]] && co
   appstreamcli validate --no-net --strict "$work/root/usr/share/metainfo/org.quorvel.quorvel.metainfo.xml" ||
     fail "appstreamcli validate"
 fi
+
+# /usr/share/doc/<package>/: the copyright file (machine-readable) and the changelog, whose latest
+# entry is this version. Then lintian over every package given.
+for package in "$deb" "${libraries[@]}"; do
+  name=$(dpkg-deb --field "$package" Package)
+  dpkg-deb -x "$package" "$work/doc-$name"
+  doc=$work/doc-$name/usr/share/doc/$name
+  head -1 "$doc/copyright" 2>/dev/null | grep '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' >/dev/null ||
+    fail "$name: no machine-readable /usr/share/doc/$name/copyright"
+  entry=$(zcat "$doc/changelog.gz" 2>/dev/null | head -1) || fail "$name: no /usr/share/doc/$name/changelog.gz"
+  [[ $entry == "quorvel ($(dpkg-deb --field "$package" Version)) "* ]] ||
+    fail "$name: the changelog's latest entry is not this version: $entry"
+done
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh --test installs it)"
+suppressed=()
+[[ $test_build == yes ]] && suppressed=(--suppress-tags pkg-config-unavailable-for-cross-compilation)
+lintian --fail-on error,warning --tag-display-limit 0 --display-info "${suppressed[@]}" "$deb" "${libraries[@]}" ||
+  fail "lintian found errors or warnings"
 echo "check-deb: $(basename "$deb") passed"
 
 [[ ${#libraries[@]} -gt 0 ]] || exit 0

@@ -30,8 +30,12 @@ if [[ "${1:-}" == "--test" ]]; then
   # Ghostscript reads the archival documents in the tests and sets the OCR tests' pages of
   # known words.
   packages+=(ghostscript)
-  # CPack's dpkg-shlibdeps step (Packaging.DebianPackage and scripts/build-deb.sh) needs `file`.
-  packages+=(file)
+  # CPack's dpkg-shlibdeps step (Packaging.DebianPackage and scripts/build-deb.sh) needs `file`;
+  # lintian checks the packages.
+  packages+=(file lintian)
+  # `pip install .` from a clone, tried in a virtual environment (Python.PipInstall): pip,
+  # setuptools and wheel from Debian, so the build needs no network.
+  packages+=(python3-venv python3-pip python3-setuptools python3-wheel)
   # The Python module's tests, and the Dask recipe they run (two local workers).
   packages+=(python3-pytest python3-dask python3-distributed)
 fi
