@@ -24,7 +24,22 @@ import shutil
 import tempfile
 from typing import Any, Callable, NamedTuple, Optional, Sequence, Tuple, Union
 
-from . import _quorvel
+try:
+    from . import _quorvel
+except ImportError as _error:
+    import importlib.machinery as _machinery
+    import pathlib as _pathlib
+    import sys as _sys
+
+    _built = sorted(path.name for path in _pathlib.Path(__file__).parent.glob("_quorvel.*") if path.suffix != ".pyi")
+    if any("_quorvel" + suffix in _built for suffix in _machinery.EXTENSION_SUFFIXES):
+        raise  # the extension is for this Python, and something else stops it from loading
+    # An extension is built for one Python version: say which, not Python's "circular import".
+    raise ImportError(
+        f"quorvel's extension was built for another Python ({', '.join(_built) or 'none found'}), not for Python "
+        f"{_sys.version_info.major}.{_sys.version_info.minor}: install quorvel for this Python "
+        "(pip install --no-build-isolation . in a clone, see docs/python.md), or use the Python it was built for"
+    ) from _error
 
 __version__: str = _quorvel.__version__
 __all__ = ["convert", "convert_each", "convert_file", "Report", "Problem", "ConversionError", "PdfBytes"]
