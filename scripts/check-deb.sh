@@ -69,7 +69,8 @@ fi
 # entry is this version. Then lintian over every package given.
 for package in "$deb" "${libraries[@]}"; do
   name=$(dpkg-deb --field "$package" Package)
-  dpkg-deb -x "$package" "$work/doc-$name"
+  mkdir "$work/doc-$name"
+  dpkg-deb --fsys-tarfile "$package" | tar -x -C "$work/doc-$name" ./usr/share/doc
   doc=$work/doc-$name/usr/share/doc/$name
   head -1 "$doc/copyright" 2>/dev/null | grep '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' >/dev/null ||
     fail "$name: no machine-readable /usr/share/doc/$name/copyright"
