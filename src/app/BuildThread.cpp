@@ -88,6 +88,9 @@ RunReport BuildThread::Report() const {
                                 QString::fromStdString(problem.reason)});
     }
     report.stopped = summary.stopped;
+    report.archival = options_.pdfa;
+    report.searchable = !options_.ocrLanguages.empty();
+    report.ocrLanguages = QString::fromStdString(options_.ocrLanguages);
     return report;
 }
 

@@ -40,6 +40,8 @@
 #include "app/RunPanel.h"
 #include "app/RunReport.h"
 #include "app/Settings.h"
+#include "app/TargetFolder.h"
+#include "app/controls/CCheckCombo.h"
 #include "app/controls/CIconButton.h"
 #include "app/controls/CListCtrlEx.h"
 #include "job/OutputPlan.h"
@@ -49,6 +51,8 @@ namespace quorvel::app {
 namespace {
 
 const char kPdfFilter[] = "PDF files (*.[pP][dD][fF])";
+// Every message box of the window is titled with the program's name.
+const QString kCaption = QStringLiteral("Quorvel");
 
 // "Add Files to the list (Alt+A)".
 QString WithShortcut(const QString& tip, const QKeySequence& keys) {
@@ -153,7 +157,7 @@ void CQuorvelDlg::CreateControls() {
     information->addRow(label("authorLabel", "Author"), authorEdit_);
     information->addRow(label("creatorLabel", "Creator"), creatorEdit_);
     // Archival files are a matter of the document's description and keeping, not of its pages.
-    pdfaCheck_ = new QCheckBox("Archival PDF (PDF/A-2)", this);
+    pdfaCheck_ = new QCheckBox("Arc&hival PDF (PDF/A-2)", this);
     pdfaCheck_->setObjectName("pdfaCheck");
     pdfaCheck_->setToolTip("PDF/A-2 files for long-term keeping: metadata, colour profiles and a file identifier "
                            "embedded; the image data stay as they are.");
@@ -171,7 +175,12 @@ void CQuorvelDlg::CreateControls() {
     pdfPerImageRadio_->setObjectName("pdfPerImageRadio");
     saveToLabel_ = label("saveToLabel", "Save PDF to");
     outputFolderEdit_ = edit("outputFolderEdit");
-    outputFolderEdit_->setToolTip("The folder the PDFs go to; it is created when it does not exist");
+    // The whole path is in the tooltip; the field takes the room the window gains.
+    connect(outputFolderEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const QString tip = tr("The folder the PDFs go to; it is created when it does not exist");
+        outputFolderEdit_->setToolTip(text.isEmpty() ? tip : text + "\n" + tip);
+    });
+    outputFolderEdit_->setToolTip(tr("The folder the PDFs go to; it is created when it does not exist"));
     browseButton_ = MakeButton("browseButton", QString(), "Select a folder to store exported files.",
                                [this] { OnBrowseOutputFolder(); });
     jbig2Check_ = new QCheckBox("&JBIG2 for black-and-white pages", this);
@@ -241,7 +250,9 @@ void CQuorvelDlg::CreateControls() {
     // The option groups keep room for their texts; the information fields take what is left.
     groupsRow_->addWidget(informationGroup, 1);
     optionGroups_.push_back(informationGroup);
-    AddOptionGroup(optionsGroup);
+    // The output options share it: "Save PDF to" shows a usual path whole.
+    groupsRow_->addWidget(optionsGroup, 1);
+    optionGroups_.push_back(optionsGroup);
     AddOptionGroup(pageGroup);
     auto* groups = groupsRow_;
 
@@ -347,9 +358,7 @@ void CQuorvelDlg::InitDialog() {
     useJbig2_ = 0;
     LoadSettings();
 
-    // Not stored: every start shows "None".
     bookmarksCombo_->addItems({"None", "Page Number", "File Name"});
-    bookmarksCombo_->setCurrentIndex(0);
 
     UpdateData(false);
     // Room for every control at the desktop's font; the list gets what the screen allows, up to
@@ -369,6 +378,7 @@ void CQuorvelDlg::UpdateData(bool fromControls) {
         creator_ = creatorEdit_->text();
         outputFolder_ = outputFolderEdit_->text();
         outputMode_ = outputModeGroup_->checkedId();
+        bookmarkMode_ = BookmarkIndex();
         useJbig2_ = jbig2Check_->isChecked() ? 1 : 0;
         pdfa_ = pdfaCheck_->isChecked() ? 1 : 0;
         ignoreOrientation_ = uprightCheck_->isChecked() ? 0 : 1;
@@ -391,6 +401,7 @@ void CQuorvelDlg::UpdateData(bool fromControls) {
         outputModeGroup_->setExclusive(true);
     }
     jbig2Check_->setChecked(useJbig2_ != 0);
+    bookmarksCombo_->setCurrentIndex(bookmarkMode_ >= 0 && bookmarkMode_ < bookmarksCombo_->count() ? bookmarkMode_ : 0);
     pdfaCheck_->setChecked(pdfa_ != 0);
     uprightCheck_->setChecked(ignoreOrientation_ == 0);
     pageLayoutBox_->SetValues(pageLayout_);
@@ -427,6 +438,7 @@ SettingsValues CQuorvelDlg::CurrentValues() const {
     values.ocr = ocr_.enabled;
     values.ocrLanguages = ocr_.languages;
     values.ocrRotatePages = ocr_.rotatePages;
+    values.bookmarks = bookmarkMode_;
     return values;
 }
 
@@ -443,6 +455,7 @@ void CQuorvelDlg::LoadSettings() {
     ignoreOrientation_ = values.ignoreOrientation;
     pdfa_ = values.pdfa;
     ocr_ = {values.ocr, values.ocrLanguages, values.ocrRotatePages};
+    bookmarkMode_ = values.bookmarks;
 }
 
 void CQuorvelDlg::SaveSettings() {
@@ -458,14 +471,22 @@ QString CQuorvelDlg::ChooseFolder(const QString& title) {
     return folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder);
 }
 
+QString CQuorvelDlg::SuggestedPdfName() const {
+    // The first file's name, as a PDF: what one PDF of a list usually holds.
+    const QString first = fileList_->RowCount() > 0 ? QFileInfo(fileList_->PathAt(0)).completeBaseName() : QString();
+    return (first.isEmpty() ? QStringLiteral("images") : first) + ".pdf";
+}
+
 bool CQuorvelDlg::ChooseOutputFile(QString& path) {
     QString offer = path;
-    if (offer.isEmpty() && !outputFolder_.trimmed().isEmpty() && QFileInfo(outputFolder_).isDir()) {
-        offer = outputFolder_;
+    if (offer.isEmpty()) {
+        const bool folder = !outputFolder_.trimmed().isEmpty() && QFileInfo(outputFolder_).isDir();
+        offer = folder ? QDir(outputFolder_).filePath(SuggestedPdfName()) : SuggestedPdfName();
     }
     QString chosen = prompts_.ChooseFileToSave(this, offer, kPdfFilter);
     if (chosen.isEmpty()) return false;
-    if (!QFileInfo(chosen).fileName().contains('.')) chosen += ".pdf";
+    // A name that does not end in ".pdf" ("report.v2") gets it: the desktop opens the file by it.
+    if (!chosen.endsWith(".pdf", Qt::CaseInsensitive)) chosen += ".pdf";
     path = QDir::toNativeSeparators(chosen);
     return true;
 }
@@ -501,7 +522,7 @@ void CQuorvelDlg::OnBuildPdf() {
     // A layout that cannot make a page is said before anything is asked or written.
     PageLayout pageLayout;
     if (std::string why; !PageLayoutBox::MakeLayout(pageLayout_, pageLayout, why)) {
-        prompts_.Message(this, QMessageBox::Warning, "Warning",
+        prompts_.Message(this, QMessageBox::Warning, kCaption,
                          "The page layout cannot be used: " + QString::fromStdString(why) + ".", QMessageBox::Ok);
         return;
     }
@@ -511,7 +532,7 @@ void CQuorvelDlg::OnBuildPdf() {
 
     std::string ocrLanguages;
     if (std::string why; !OcrBox::RunLanguages(ocr_, ocrLanguages, why)) {
-        prompts_.Message(this, QMessageBox::Warning, "Warning", QString::fromStdString(why) + ".", QMessageBox::Ok);
+        prompts_.Message(this, QMessageBox::Warning, kCaption, QString::fromStdString(why) + ".", QMessageBox::Ok);
         return;
     }
 
@@ -519,10 +540,16 @@ void CQuorvelDlg::OnBuildPdf() {
         if (!ChooseOutputFile(outputPath_)) return;
         const QFileInfo target(outputPath_);
         if (target.exists() || target.isSymLink()) {
-            const auto answer = prompts_.Message(this, QMessageBox::Question, "Warning",
+            const auto answer = prompts_.Message(this, QMessageBox::Question, kCaption,
                                                  outputPath_ + " already exists. Do you want to replace it?",
                                                  QMessageBox::Ok | QMessageBox::Cancel);
             if (answer != QMessageBox::Ok) return;
+        }
+        const QString folder = QDir::toNativeSeparators(target.absolutePath());
+        if (const QString why = TargetFolder::WriteProblem(folder); !why.isEmpty()) {
+            prompts_.Message(this, QMessageBox::Warning, kCaption,
+                             tr("The PDF cannot be written to the folder %1: %2.").arg(folder, why), QMessageBox::Ok);
+            return;
         }
     } else if (!PreparePerImageRun(files, keepExisting)) {
         return;
@@ -547,6 +574,7 @@ void CQuorvelDlg::OnBuildPdf() {
 
     // Greyed before the worker starts, so a second Build PDF cannot slip in.
     EnableRunCommands(false);
+    runErrors_.clear();
     std::vector<int> pages;
     for (int row = 0; row < fileList_->RowCount(); ++row) {
         pages.push_back(fileList_->topLevelItem(row)->data(CListCtrlEx::PagesColumn, CListCtrlEx::ValueRole).toInt());
@@ -566,10 +594,12 @@ void CQuorvelDlg::OnCancelRun() {
 void CQuorvelDlg::OnWorkerFinished() {
     if (!worker_ || !worker_->isFinished()) return;
     worker_->wait();
-    const RunReport report = worker_->Report();
+    RunReport report = worker_->Report();
+    report.outputErrors = runErrors_;
     const bool outputFailed = worker_->OutputFailed();
     worker_.reset();
     fileList_->MarkRow(-1);
+    ShowRunOutcomeInList(report);
     runPanel_->Finish();
     emit runFinished();
     if (closeAfterRun_) {
@@ -602,8 +632,32 @@ void CQuorvelDlg::ReadingText(int index, int page, int pages) {
     runPanel_->ShowReadingText(index, page, pages);
 }
 
-void CQuorvelDlg::ShowRunError(const QString& text, const QString& caption) {
-    prompts_.Message(this, QMessageBox::Critical, caption, text, QMessageBox::Ok);
+void CQuorvelDlg::ShowRunError(const QString& text, const QString& /*caption*/) {
+    runErrors_ << text;
+    // One PDF: the run ends with its error.
+    if (outputMode_ == 0) {
+        prompts_.Message(this, QMessageBox::Critical, kCaption, text + '.', QMessageBox::Ok);
+        return;
+    }
+    // One PDF per image: the first failure asks whether the other images go on; the answer
+    // holds for the rest of the run, and the summary lists every failure.
+    if (runErrors_.size() > 1 || runPanel_->IsStopping()) return;
+    const auto answer = prompts_.Message(this, QMessageBox::Warning, kCaption,
+                                         text + ".\n\n" + tr("Go on with the other images?"),
+                                         QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) OnCancelRun();
+}
+
+void CQuorvelDlg::ShowRunOutcomeInList(const RunReport& report) {
+    // Files changed or deleted meanwhile show it; files the run could not take are marked with
+    // the converter's own reason, which may know more than the quick look did.
+    fileList_->RefreshFiles();
+    for (const RunReport::Problem& problem : report.problems) {
+        if (problem.pageIndex >= 0) continue;
+        fileList_->SetPageCount(problem.path, 0);
+        fileList_->SetNoPageReason(problem.path, tr("No page: %1.").arg(RunReport::SplitReason(problem.reason).first));
+    }
+    if (QTreeWidgetItem* current = fileList_->currentItem()) ShowPreviewOf(current);
 }
 
 void CQuorvelDlg::EnableRunCommands(bool enable) {
@@ -621,13 +675,13 @@ bool CQuorvelDlg::PreparePerImageRun(const QStringList& files, bool& keepExistin
     keepExisting = false;
     const QString folder = outputFolder_.trimmed().isEmpty() ? QString() : outputFolder_;
     if (folder.isEmpty()) {
-        prompts_.Message(this, QMessageBox::Warning, "Warning", "Choose a folder in \"Save PDF to\" for the PDF files.",
+        prompts_.Message(this, QMessageBox::Warning, kCaption, "Choose a folder in \"Save PDF to\" for the PDF files.",
                          QMessageBox::Ok);
         return false;
     }
     const QFileInfo info(folder);
     if (info.exists() && !info.isDir()) {
-        prompts_.Message(this, QMessageBox::Warning, "Warning",
+        prompts_.Message(this, QMessageBox::Warning, kCaption,
                          folder + " in \"Save PDF to\" is a file, not a folder.", QMessageBox::Ok);
         return false;
     }
@@ -636,26 +690,44 @@ bool CQuorvelDlg::PreparePerImageRun(const QStringList& files, bool& keepExistin
         std::error_code error;
         std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
         if (error || !QFileInfo(folder).isDir()) {
-            prompts_.Message(this, QMessageBox::Warning, "Warning",
+            prompts_.Message(this, QMessageBox::Warning, kCaption,
                              "The folder " + folder + " in \"Save PDF to\" cannot be created: " +
                                  QString::fromStdString(error ? error.message() : std::string("unknown error")) + ".",
                              QMessageBox::Ok);
             return false;
         }
-        return true;  // a new folder holds no PDF yet
+    }
+    if (const QString why = TargetFolder::WriteProblem(folder); !why.isEmpty()) {
+        prompts_.Message(this, QMessageBox::Warning, kCaption,
+                         tr("No PDF can be written to the folder %1 in \"Save PDF to\": %2.").arg(folder, why),
+                         QMessageBox::Ok);
+        return false;
     }
     // The PDFs this run would write, named as the run names them; those that exist are asked
-    // about once, before anything is written.
+    // about once, before anything is written. A file known to give no page writes no PDF.
     std::vector<std::string> inputs;
     for (const QString& file : files) inputs.push_back(QFile::encodeName(file).toStdString());
     const std::vector<std::string> outputs = OutputPlan::PerImageOutputs(QFile::encodeName(folder).toStdString(), inputs);
+    std::string output, input;
+    if (OutputPlan::FindOutputThatIsAnInput(outputs, inputs, output, input)) {
+        prompts_.Message(this, QMessageBox::Warning, kCaption,
+                         tr("The PDF of %1 would replace that very file. Choose another folder in \"Save PDF to\".")
+                             .arg(QFile::decodeName(QByteArray::fromStdString(input))),
+                         QMessageBox::Ok);
+        return false;
+    }
     QStringList existing;
-    for (const std::string& output : outputs) {
-        const QString path = QFile::decodeName(QByteArray::fromStdString(output));
+    int total = 0;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (i < static_cast<std::size_t>(fileList_->RowCount()) && !fileList_->NoPageReason(static_cast<int>(i)).isEmpty()) {
+            continue;
+        }
+        ++total;
+        const QString path = QFile::decodeName(QByteArray::fromStdString(outputs[i]));
         if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) existing << path;
     }
     if (existing.isEmpty()) return true;
-    switch (prompts_.AskReplaceExisting(this, existing, static_cast<int>(outputs.size()))) {
+    switch (prompts_.AskReplaceExisting(this, existing, total)) {
         case ReplaceAnswer::Replace:
             return true;
         case ReplaceAnswer::SkipExisting:
@@ -665,6 +737,12 @@ bool CQuorvelDlg::PreparePerImageRun(const QStringList& files, bool& keepExistin
             break;
     }
     return false;
+}
+
+void CQuorvelDlg::changeEvent(QEvent* event) {
+    // Back in the window (from a file manager, say): files changed or deleted meanwhile show it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !worker_) fileList_->RefreshFiles();
+    QDialog::changeEvent(event);
 }
 
 void CQuorvelDlg::keyPressEvent(QKeyEvent* event) {

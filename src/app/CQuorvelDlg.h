@@ -4,7 +4,8 @@
 // progress bar and Cancel button of a run. Laid out with Qt layouts in the desktop's font; it
 // can be resized, and the list takes the room it gains.
 //
-// The settings are read when the window is built and written when it closes. Enter and Escape
+// The settings (every option, Bookmarks too) are read when the window is built and written when
+// it closes. Enter and Escape
 // never end the program. A run converts the list and the options as they were when Build PDF was
 // pressed; until it ends the commands that change the list and the option groups are greyed and
 // the list keeps its rows (changes are refused, not queued). During a run Cancel, or closing the
@@ -12,9 +13,13 @@
 // pages written so far. A finished run ends with a summary of what was written and of every file
 // that gave no page.
 //
-// One PDF per image: a "Save PDF to" folder that does not exist is created, and when some of the
-// PDFs exist already the user is asked once, before anything is written, whether to replace
-// them, skip their images, or start nothing.
+// Before a run the folder the PDFs go to is tried: one that cannot be written is said once, with
+// the system's reason, and nothing starts. One PDF per image: a "Save PDF to" folder that does not
+// exist is created, and when some of the PDFs exist already the user is asked once, before
+// anything is written, whether to replace them, skip their images, or start nothing. A PDF that
+// cannot be written during the run asks once whether the other images go on; the summary lists
+// every such failure. After a run the list shows each file as it is now and marks those that gave
+// no page.
 //
 // Every modal question goes through the Prompts given to the constructor.
 #include <QDialog>
@@ -26,6 +31,7 @@
 #include "app/BuildThread.h"
 #include "app/OcrBox.h"
 #include "app/PageLayoutBox.h"
+#include "app/RunReport.h"
 
 class QAction;
 class QButtonGroup;
@@ -80,6 +86,8 @@ public:
     // The save-file chooser offering `path` (the "Save PDF to" folder when `path` is empty);
     // true and the chosen path, with ".pdf" added to a name without extension, on confirmation.
     bool ChooseOutputFile(QString& path);
+    // The name the save chooser offers: the first listed file's, as a PDF.
+    QString SuggestedPdfName() const;
 
     bool IsRunning() const { return worker_ != nullptr; }
     // Index of the Bookmarks entry shown, -1 when the box holds text of the user's own.
@@ -102,6 +110,7 @@ signals:
     void runFinished();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -119,6 +128,8 @@ private:
     // One PDF per image: creates a missing folder and asks about PDFs that exist; false when the
     // run must not start. `keepExisting` tells the answer.
     bool PreparePerImageRun(const QStringList& files, bool& keepExisting);
+    // After a run: the list shows the files as they are now and marks those that gave no page.
+    void ShowRunOutcomeInList(const RunReport& report);
 
     // BuildHost, called on this thread at the worker's request.
     void SetProgressRange(int minimum, int maximum) override;
@@ -182,6 +193,7 @@ private:
 
     // The run in progress, if any.
     std::unique_ptr<BuildThread> worker_;
+    QStringList runErrors_;  // the PDFs the run could not write, in the converter's words
     bool closeAfterRun_ = false;
 };
 

@@ -33,6 +33,20 @@ FileListCommands::FileListCommands(CListCtrlEx& list, Prompts& prompts, QWidget&
     remove_ = MakeAction("removeAction", "&Remove", QKeySequence(), &FileListCommands::Remove);
     remove_->setShortcut(QKeySequence(QKeySequence::Delete));
     remove_->setShortcutContext(Qt::WidgetShortcut);
+    // A file listed twice is converted twice (one PDF per image: a second PDF of it); the user
+    // says whether that is meant.
+    list_.SetAddAgainQuestion([this](const QStringList& listed) { return AskAddAgain(listed); });
+}
+
+bool FileListCommands::AskAddAgain(const QStringList& listed) {
+    const QString text =
+        listed.size() == 1
+            ? tr("%1 is in the list already. Add it again? Its pages would be converted twice.")
+                  .arg(QFileInfo(listed.first()).fileName())
+            : tr("%n of the files are in the list already. Add them again? Their pages would be converted twice.",
+                 nullptr, static_cast<int>(listed.size()));
+    return prompts_.Message(&owner_, QMessageBox::Question, QStringLiteral("Quorvel"), text,
+                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 QAction* FileListCommands::MakeAction(const char* name, const QString& text, const QKeySequence& keys,
@@ -73,7 +87,9 @@ QMenu* FileListCommands::CreateMenu(QWidget* parent) {
 
 void FileListCommands::AddFiles() {
     const QStringList files = prompts_.ChooseFilesToOpen(&owner_, kAddFilesTitle, ImageFileFilter::NameFilters());
-    for (const QString& file : files) list_.AddFile(QDir::toNativeSeparators(file));
+    QStringList paths;
+    for (const QString& file : files) paths << QDir::toNativeSeparators(file);
+    list_.AddFiles(paths);
 }
 
 void FileListCommands::AddFolderImages(const QString& folder) {
@@ -85,7 +101,9 @@ void FileListCommands::AddFolderImages(const QString& folder) {
         if (ImageFileFilter::IsImageFile(entry.fileName())) names << entry.fileName();
     }
     std::stable_sort(names.begin(), names.end(), NaturalOrder());
-    for (const QString& name : names) list_.AddFile(QDir::toNativeSeparators(dir.filePath(name)));
+    QStringList paths;
+    for (const QString& name : names) paths << QDir::toNativeSeparators(dir.filePath(name));
+    list_.AddFiles(paths);
 }
 
 void FileListCommands::AddFolder() {
@@ -94,13 +112,17 @@ void FileListCommands::AddFolder() {
 }
 
 void FileListCommands::AddPaths(const QStringList& paths) {
+    QStringList files;
     for (const QString& path : paths) {
         if (QFileInfo(path).isDir()) {
+            list_.AddFiles(files);
+            files.clear();
             AddFolderImages(path);
         } else {
-            list_.AddFile(QDir::toNativeSeparators(path));
+            files << QDir::toNativeSeparators(path);
         }
     }
+    list_.AddFiles(files);
 }
 
 void FileListCommands::Remove() { list_.DeleteSelectedRows(); }

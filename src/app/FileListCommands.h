@@ -41,6 +41,8 @@ public:
     QMenu* CreateMenu(QWidget* parent);
 
 private:
+    // Whether files listed already are added again (a question to the user).
+    bool AskAddAgain(const QStringList& listed);
     QAction* MakeAction(const char* name, const QString& text, const QKeySequence& keys, void (FileListCommands::*command)());
 
     CListCtrlEx& list_;

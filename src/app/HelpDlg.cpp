@@ -51,6 +51,17 @@ QString HelpDlg::Html() {
                   "stretch it, or shrink large images only."},
         {"Margin", "An empty border on every side, 0 to 100 mm."},
         {"Turn photos upright", "Show photos as the camera held them (their EXIF orientation)."},
+        {"Archival PDF (PDF/A-2)", "Documents for long-term keeping (PDF/A-2): the document's description, colour "
+                                   "profiles and a file identifier are embedded; the pictures stay as they are. "
+                                   "With OCR the documents state that their text can be searched (PDF/A-2u)."},
+        {"Make text searchable (OCR)", "The words on each page are read (Tesseract) and laid as invisible text over "
+                                       "the picture, so the PDF can be searched and its text copied. The pictures "
+                                       "stay as they are. Reading takes a few seconds a page."},
+        {"Language", "The languages of the text; tick several for pages that mix them (English and German, say). "
+                     "Languages are the Tesseract data installed on this system: Debian packages "
+                     "tesseract-ocr-LANG (tesseract-ocr-deu for German)."},
+        {"Turn pages upright", "With OCR: pages found lying on their side or upside down are shown upright; the "
+                               "picture stays as it is."},
     });
     html += "<h4>The manual</h4><p>The manual pages <b>quorvel</b>(1) and <b>quorvel-cli</b>(1) come with the package: "
             "<code>man quorvel</code>, <code>man quorvel-cli</code>. Every function of the window is also available "

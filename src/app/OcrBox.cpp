@@ -4,27 +4,43 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QStyle>
 
+#include "app/controls/CCheckCombo.h"
 #include "ocr/OcrEngine.h"
 
 namespace quorvel::app {
 
+QString OcrBox::LanguageName(const QString& code) {
+    // Tesseract names a language by its three-letter code, a variant after '_' ("chi_sim").
+    const QString base = code.section('_', 0, 0);
+    const QLocale::Language language = QLocale::codeToLanguage(base, QLocale::ISO639Part2);
+    if (language == QLocale::AnyLanguage || language == QLocale::C) return code;
+    // English's own name is its American variant's ("American English"): the plain name serves.
+    QString name = language == QLocale::English ? QStringLiteral("English") : QLocale(language).nativeLanguageName();
+    if (name.isEmpty()) name = QLocale::languageToString(language);
+    if (!name.isEmpty()) name[0] = name[0].toUpper();
+    return name;
+}
+
 OcrBox::OcrBox(QWidget* parent) : QWidget(parent) {
-    enable_ = new QCheckBox("Make text searchable (OCR)", this);
+    enable_ = new QCheckBox("Make text &searchable (OCR)", this);
     enable_->setObjectName("ocrCheck");
     enable_->setToolTip("Read the words on each page and lay them as invisible text over the picture, so the PDF "
                         "can be searched and its text copied. The pictures stay as they are.");
-    auto* label = new QLabel("&Language:", this);
-    language_ = new QComboBox(this);
+    auto* label = new QLabel("La&nguage:", this);
+    language_ = new CCheckCombo(this);
     language_->setObjectName("ocrLanguageCombo");
-    language_->setToolTip("The language of the text (Tesseract's languages installed on this system: Debian "
-                          "packages tesseract-ocr-LANG)");
+    language_->setToolTip("The languages of the text; tick several for pages that mix them (Tesseract's languages "
+                          "installed on this system: Debian packages tesseract-ocr-LANG)");
     label->setBuddy(language_);
-    for (const std::string& name : OcrEngine::InstalledLanguages()) {
-        language_->addItem(QString::fromStdString(name));
+    for (const std::string& installed : OcrEngine::InstalledLanguages()) {
+        const QString code = QString::fromStdString(installed);
+        const QString name = LanguageName(code);
+        language_->AddEntry(name == code ? code : name + " (" + code + ")", name, code);
     }
-    rotate_ = new QCheckBox("Turn pages upright", this);
+    rotate_ = new QCheckBox("&Turn pages upright", this);
     rotate_->setObjectName("ocrRotateCheck");
     rotate_->setToolTip("Pages found lying on their side or upside down are shown upright; the picture stays as it is");
 
@@ -48,21 +64,21 @@ void OcrBox::UpdateEnabled() {
 void OcrBox::SetValues(const OcrValues& values) {
     enable_->setChecked(values.enabled != 0);
     rotate_->setChecked(values.rotatePages != 0);
-    // A stored choice that is not installed (any more) is still shown, and said at the next run.
-    int index = language_->findText(values.languages);
-    if (index < 0 && !values.languages.isEmpty()) {
-        language_->addItem(values.languages);
-        index = language_->count() - 1;
+    // A stored language that is not installed (any more) is still shown, marked, and said at the
+    // next run.
+    const QStringList wanted = values.languages.split('+', Qt::SkipEmptyParts);
+    for (const QString& code : wanted) {
+        if (language_->FindValue(code) >= 0) continue;
+        language_->AddEntry(tr("%1 (not installed)").arg(code), code, code, false);
     }
-    if (index >= 0) language_->setCurrentIndex(index);
+    language_->SetChecked(wanted);
     UpdateEnabled();
 }
 
 OcrValues OcrBox::Values() const {
     OcrValues values;
     values.enabled = enable_->isChecked() ? 1 : 0;
-    values.languages = language_->currentText();
-    if (values.languages.isEmpty()) values.languages = "eng";
+    values.languages = language_->Checked().join('+');
     values.rotatePages = rotate_->isChecked() ? 1 : 0;
     return values;
 }
@@ -71,6 +87,10 @@ bool OcrBox::RunLanguages(const OcrValues& values, std::string& languages, std::
     languages.clear();
     if (values.enabled == 0) return true;
     const std::string wanted = values.languages.toStdString();
+    if (wanted.empty()) {
+        error = tr("Tick at least one language in the OCR box").toStdString();
+        return false;
+    }
     for (const std::string& missing : OcrEngine::MissingLanguages(wanted)) {
         error = "The OCR language '" + missing + "' is not installed (Debian package " +
                 OcrEngine::LanguagePackage(missing) + ")";

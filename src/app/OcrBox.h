@@ -1,16 +1,18 @@
 #pragma once
-// The window's text recognition choices: whether pages get a searchable text layer, the language
-// it is read in (the Tesseract languages installed on this system), and whether pages found lying
-// on their side or upside down are shown upright. The values are what the settings keep and the
-// CLI's --ocr-lang and --rotate-pages take.
+// The window's text recognition choices: whether pages get a searchable text layer, the languages
+// it is read in (one or several of the Tesseract languages installed on this system, listed by
+// name and code; a remembered one that is no longer installed is listed as such), and whether
+// pages found lying on their side or upside down are shown upright. The values are what the
+// settings keep and the CLI's --ocr-lang and --rotate-pages take.
 #include <QString>
 #include <QWidget>
 #include <string>
 
 class QCheckBox;
-class QComboBox;
 
 namespace quorvel::app {
+
+class CCheckCombo;
 
 struct OcrValues {
     int enabled = 0;             // 0 or 1
@@ -31,14 +33,17 @@ public:
     static bool RunLanguages(const OcrValues& values, std::string& languages, std::string& error);
 
     QCheckBox* EnableCheck() const { return enable_; }
-    QComboBox* LanguageCombo() const { return language_; }
+    CCheckCombo* LanguageCombo() const { return language_; }
+    // A Tesseract language code as people read it: "deu" is "Deutsch", "chi_sim" "中文"; the
+    // code itself when it names no language known here.
+    static QString LanguageName(const QString& code);
     QCheckBox* RotateCheck() const { return rotate_; }
 
 private:
     void UpdateEnabled();
 
     QCheckBox* enable_ = nullptr;
-    QComboBox* language_ = nullptr;
+    CCheckCombo* language_ = nullptr;
     QCheckBox* rotate_ = nullptr;
 };
 

@@ -93,12 +93,18 @@ PageLayoutBox::PageLayoutBox(QWidget* parent) : QWidget(parent) {
                             .arg(kLargestMarginMm));
     marginLimit_ = new QLabel(this);
     marginLimit_->setObjectName("marginLimitLabel");
-    marginLimit_->setWordWrap(true);
+    // Its line is kept while it is hidden: the note appearing must not move the controls below
+    // it while the user is clicking. One line, never widening the box; the tooltip has it all.
+    QSizePolicy keep(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    keep.setRetainSizeWhenHidden(true);
+    marginLimit_->setSizePolicy(keep);
+    marginLimit_->setFixedHeight(marginLimit_->fontMetrics().lineSpacing());
     marginLimit_->setVisible(false);
     connect(margin_, &QDoubleSpinBox::editingFinished, this, [this, margin] {
         const double typed = margin->TakeExceeded();
         if (typed > 0) {
             marginLimit_->setText(tr("At most %1 mm (%2 was typed).").arg(kLargestMarginMm).arg(locale().toString(typed)));
+            marginLimit_->setToolTip(marginLimit_->text());
         }
         marginLimit_->setVisible(typed > 0);
     });

@@ -1,5 +1,7 @@
 #include "app/PreviewPane.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,11 +22,12 @@ PreviewPane::PreviewPane(ImageProbe& probe, QWidget* parent) : QFrame(parent), p
     caption_ = new QLabel(this);
     caption_->setObjectName("previewCaption");
     caption_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    // Two lines at most, each fitted to the pane: the caption never runs over the picture.
+    // Three lines at most (the name on two, the pages), each fitted to the pane: the caption never
+    // runs over the picture.
     caption_->setWordWrap(false);
     caption_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     caption_->setTextFormat(Qt::PlainText);
-    caption_->setFixedHeight(caption_->fontMetrics().lineSpacing() * 2 + 2);
+    caption_->setFixedHeight(caption_->fontMetrics().lineSpacing() * 3 + 2);
     picture_label_->setWordWrap(true);
     picture_label_->setTextFormat(Qt::PlainText);
     auto* layout = new QVBoxLayout(this);
@@ -38,7 +41,9 @@ PreviewPane::PreviewPane(ImageProbe& probe, QWidget* parent) : QFrame(parent), p
 }
 
 QSize PreviewPane::PictureSize() const {
-    const int side = fontMetrics().height() * 9;
+    // Eight lines square: with the caption's three lines the pane is as tall as the list's
+    // smallest height needs.
+    const int side = fontMetrics().height() * 8;
     return QSize(side, side);
 }
 
@@ -59,6 +64,23 @@ void PreviewPane::ShowFile(const QString& path, int pages, const QString& noPage
     probe_.RequestPicture(path, PictureSize() * devicePixelRatioF());
 }
 
+QStringList PreviewPane::NameLines(const QString& name, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(name) <= width) return {name};
+    // The first line takes what fits, ending after a space, dash or underscore when one is near
+    // its end; the second line the rest, shortened in the middle only when it is still too long
+    // (the end, with the extension, stays).
+    qsizetype fit = 0;
+    while (fit < name.size() && metrics.horizontalAdvance(name.left(fit + 1)) <= width) ++fit;
+    fit = std::max<qsizetype>(fit, 1);
+    for (qsizetype i = fit; i > fit * 2 / 3; --i) {
+        if (QStringLiteral(" -_").contains(name[i - 1])) {
+            fit = i;
+            break;
+        }
+    }
+    return {name.left(fit), metrics.elidedText(name.mid(fit), Qt::ElideMiddle, width)};
+}
+
 void PreviewPane::UpdateCaption() {
     if (path_.isEmpty()) {
         caption_->clear();
@@ -67,12 +89,9 @@ void PreviewPane::UpdateCaption() {
     }
     const QString name = QFileInfo(path_).fileName();
     const int width = caption_->width() > 0 ? caption_->width() : PictureSize().width();
-    QString caption = caption_->fontMetrics().elidedText(name, Qt::ElideMiddle, width);
-    if (pages_ > 1) {
-        caption += '\n' + caption_->fontMetrics().elidedText(QString("page 1 of %1").arg(pages_),
-                                                              Qt::ElideRight, width);
-    }
-    caption_->setText(caption);
+    QStringList lines = NameLines(name, caption_->fontMetrics(), width);
+    if (pages_ > 1) lines << caption_->fontMetrics().elidedText(tr("page 1 of %1").arg(pages_), Qt::ElideRight, width);
+    caption_->setText(lines.join('\n'));
     caption_->setToolTip(name);
 }
 

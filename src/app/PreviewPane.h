@@ -1,10 +1,11 @@
 #pragma once
 // A small picture of the selected file beside the list (the first page of a TIFF), so the user
 // can check the order before building. Loaded off the user-interface thread by an ImageProbe;
-// a caption under the picture names the file (shortened in the middle to one line, the whole
-// name in its tooltip) and its page count. Where no picture can be shown, the pane says why.
+// a caption under the picture names the file (on two lines, shortened in the middle only when
+// even they cannot hold it; the whole name in its tooltip) and its page count. Where no picture can be shown, the pane says why.
 #include <QFrame>
 #include <QImage>
+#include <QStringList>
 
 class QLabel;
 
@@ -39,6 +40,8 @@ private:
     void OnPictureReady(const QString& path, const QImage& image);
     QSize PictureSize() const;
     void UpdateCaption();
+    // `name` on at most two lines of `width` pixels.
+    static QStringList NameLines(const QString& name, const QFontMetrics& metrics, int width);
 
     ImageProbe& probe_;
     QLabel* picture_label_ = nullptr;

@@ -58,8 +58,10 @@ QString QtPrompts::ReplaceText(const QStringList& existing, int total) {
     constexpr int kNamesShown = 8;
     const int count = static_cast<int>(existing.size());
     const QString folder = existing.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(existing.first()).absolutePath());
-    QString text = count == 1 ? QString("1 of the %1 PDF files this run writes exists already in %2:").arg(total).arg(folder)
-                              : QString("%1 of the %2 PDF files this run writes exist already in %3:").arg(count).arg(total).arg(folder);
+    // The folder on a line of its own, so a long path is not broken among the words.
+    QString text = count == 1 ? QString("1 of the %1 PDF files this run writes exists already in the folder\n%2").arg(total).arg(folder)
+                              : QString("%1 of the %2 PDF files this run writes exist already in the folder\n%3").arg(count).arg(total).arg(folder);
+    text += "\n";
     for (int i = 0; i < std::min(count, kNamesShown); ++i) text += "\n    " + QFileInfo(existing[i]).fileName();
     if (count > kNamesShown) text += QString("\n    and %1 more").arg(count - kNamesShown);
     text += "\n\nReplace them, or skip the images whose PDF exists?";

@@ -36,6 +36,20 @@ QString RunReport::KeptLine() const {
     return Count(kept, "existing PDF file was", "existing PDF files were") + " kept.";
 }
 
+QString RunReport::ErrorLine() const {
+    if (outputErrors.isEmpty()) return QString();
+    if (outputErrors.size() == 1) return outputErrors.first() + '.';
+    return Count(static_cast<int>(outputErrors.size()), "PDF file could not be written", "PDF files could not be written") +
+           "; the first: " + outputErrors.first() + '.';
+}
+
+QString RunReport::KindLine() const {
+    if (outputsWritten.isEmpty() || (!archival && !searchable)) return QString();
+    const QString text = searchable ? "searchable (text read in " + ocrLanguages + ")" : QString();
+    if (!archival) return text.left(1).toUpper() + text.mid(1) + '.';
+    return "Archival (PDF/A-2)" + (searchable ? ", " + text : QString()) + '.';
+}
+
 std::pair<QString, QString> RunReport::SplitReason(const QString& reason) {
     const QString text = reason.trimmed();
     if (!text.endsWith(')')) return {text, QString()};
@@ -58,7 +72,7 @@ std::pair<QString, QString> RunReport::SplitReason(const QString& reason) {
 }
 
 QStringList RunReport::ProblemLines(bool libraryWords) const {
-    QStringList lines;
+    QStringList lines = outputErrors;
     for (const Problem& problem : problems) {
         QString where = QDir::toNativeSeparators(problem.path);
         if (problem.pageIndex >= 0) where += QString(", page %1").arg(problem.pageIndex + 1);

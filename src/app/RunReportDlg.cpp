@@ -19,7 +19,7 @@ RunReportDlg::RunReportDlg(const RunReport& report, Prompts& prompts, QWidget* p
     setObjectName("runReportDialog");
     setWindowTitle(report.stopped ? "Quorvel: run stopped" : "Quorvel: run finished");
 
-    const bool lost = !report.problems.isEmpty();
+    const bool lost = !report.problems.isEmpty() || !report.outputErrors.isEmpty();
     auto* icon = new QLabel(this);
     const QStyle::StandardPixmap picture =
         report.outputsWritten.isEmpty() ? QStyle::SP_MessageBoxCritical
@@ -43,7 +43,18 @@ RunReportDlg::RunReportDlg(const RunReport& report, Prompts& prompts, QWidget* p
         where->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(where);
     }
-    if (lost) {
+    if (!report.KindLine().isEmpty()) {
+        auto* kind = new QLabel(report.KindLine(), this);
+        kind->setObjectName("reportKind");
+        texts->addWidget(kind);
+    }
+    if (!report.outputErrors.isEmpty()) {
+        auto* errors = new QLabel(report.ErrorLine(), this);
+        errors->setObjectName("reportErrors");
+        errors->setWordWrap(true);
+        texts->addWidget(errors);
+    }
+    if (!report.ProblemLine().isEmpty()) {
         auto* problems = new QLabel(report.ProblemLine(), this);
         problems->setObjectName("reportProblems");
         texts->addWidget(problems);

@@ -47,6 +47,7 @@ const SettingsKey kKeys[] = {
     {"Ocr", nullptr, &SettingsValues::ocr, nullptr, 0},
     {"OcrLanguages", &SettingsValues::ocrLanguages, nullptr, English, 0},
     {"OcrRotatePages", nullptr, &SettingsValues::ocrRotatePages, nullptr, 0},
+    {"Bookmarks", nullptr, &SettingsValues::bookmarks, nullptr, 0},
 };
 
 }  // namespace

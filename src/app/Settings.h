@@ -29,6 +29,7 @@ struct SettingsValues {
     int ocr = 0;                 // 0 or 1
     QString ocrLanguages;        // "eng", or several joined by '+'
     int ocrRotatePages = 0;      // 0 or 1
+    int bookmarks = 0;           // the Bookmarks entry: 0 none, 1 page numbers, 2 file names
 };
 
 class Settings {

@@ -255,8 +255,10 @@ bool ConversionJob::RunPdfPerImage(const ConversionOptions& options, FileList& f
         return true;
     }
     for (std::size_t i = 0; i < inputs.size() && !stop_; ++i) {
-        const OwnPdf result = ConvertToOwnPdf(options, inputs[i], outputs[i], reporter,
-                                              [&](int page, int pages) { progress.PageProgress(i, page, pages); });
+        const OwnPdf result = ConvertToOwnPdf(options, inputs[i], outputs[i], reporter, [&](int page, int pages) {
+            progress.PageProgress(i, page, pages);
+            if (reader_) progress.ReadingText(i, page, pages);
+        });
         ++summary_.inputsVisited;
         RecordOwnPdf(result);
         if (result.created) progress.SetPosition(static_cast<int>(i + 1));
@@ -277,6 +279,7 @@ void ConversionJob::RunPdfPerImageParallel(const ConversionOptions& options, con
         results[i] = ConvertToOwnPdf(options, inputs[i], outputs[i], reporter, [&, i](int page, int pages) {
             std::lock_guard lock(reporter.Mutex());
             progress.PageProgress(i, page, pages);
+            if (reader_) progress.ReadingText(i, page, pages);
         });
         std::lock_guard lock(reporter.Mutex());
         visited[i] = true;

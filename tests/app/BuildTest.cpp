@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -16,6 +17,7 @@
 #include "DialogFixture.h"
 #include "app/RunPanel.h"
 #include "app/RunReportDlg.h"
+#include "app/TargetFolder.h"
 #include "raster/TiffFixtures.h"
 #include "support/TestSupport.h"
 
@@ -78,7 +80,7 @@ TEST_F(BuildTest, CancelInTheWarningBoxKeepsTheExistingFile) {
     Button("buildButton")->click();
 
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].caption, "Warning");
+    EXPECT_EQ(prompts.messages[0].caption, "Quorvel");
     EXPECT_EQ(prompts.messages[0].text, target + " already exists. Do you want to replace it?");
     EXPECT_EQ(prompts.messages[0].icon, QMessageBox::Question);
     EXPECT_EQ(prompts.messages[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
@@ -100,7 +102,7 @@ TEST_F(BuildTest, TheSaveChooserStartsInTheFolderAndAddsPdfToABareName) {
     const struct {
         const char* typed;
         const char* written;
-    } cases[] = {{"report", "report.pdf"}, {"scans.2026.PDF", "scans.2026.PDF"}};
+    } cases[] = {{"report", "report.pdf"}, {"scans.2026.PDF", "scans.2026.PDF"}, {"report.v2", "report.v2.pdf"}};
     for (const auto& c : cases) {
         prompts.saveAnswers.push_back(Path(c.typed));
         Button("buildButton")->click();
@@ -109,9 +111,10 @@ TEST_F(BuildTest, TheSaveChooserStartsInTheFolderAndAddsPdfToABareName) {
         EXPECT_TRUE(QpdfCheck(temp.File(c.written), &check)) << c.written << check;
     }
     EXPECT_FALSE(QFileInfo::exists(Path("report")));
-    ASSERT_EQ(prompts.saveOffers.size(), 2u);
-    EXPECT_EQ(prompts.saveOffers[0], QString::fromStdString(temp.Path()));  // the first time: the folder
-    EXPECT_EQ(prompts.saveOffers[1], Path("report.pdf"));                  // then the file chosen last
+    EXPECT_FALSE(QFileInfo::exists(Path("report.v2")));
+    ASSERT_EQ(prompts.saveOffers.size(), 3u);
+    EXPECT_EQ(prompts.saveOffers[0], Path("image0.pdf"));  // the first time: the first file's name in the folder
+    EXPECT_EQ(prompts.saveOffers[1], Path("report.pdf"));  // then the file chosen last
 }
 
 // The real chooser is set up to add ".pdf" and not to ask about replacing: the window asks once.
@@ -221,21 +224,105 @@ TEST_F(BuildTest, OnePdfPerImageCreatesAMissingFolder) {
         << prompts.messages[0].text.toStdString();
 }
 
-TEST_F(BuildTest, AFileThatCannotBeCreatedIsReportedWhileTheWorkerWaits) {
+// A folder that cannot take the PDF is said before the run, with the system's reason; a PDF
+// that cannot be put in place during the run is said while the worker waits.
+TEST_F(BuildTest, AFolderThatCannotBeWrittenIsSaidBeforeTheRunAndAFailureDuringIt) {
     Open();
     ListJpegs(2);
-    const QString target = Path("missing-folder/out.pdf");
-    prompts.saveAnswers.push_back(target);
+    prompts.saveAnswers.push_back(Path("missing-folder/out.pdf"));
+    Button("buildButton")->click();
+    EXPECT_FALSE(dialog->IsRunning());
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].caption, "Quorvel");
+    EXPECT_EQ(prompts.messages[0].text, "The PDF cannot be written to the folder " + Path("missing-folder") +
+                                            ": No such file or directory.");
+    EXPECT_FALSE(QFileInfo::exists(Path("missing-folder")));
+
+    // A folder where the PDF should go: the file cannot replace it.
+    QDir(QString::fromStdString(temp.Path())).mkdir("taken.pdf");
+    prompts.messages.clear();
+    prompts.saveAnswers.push_back(Path("taken.pdf"));
+    prompts.messageAnswers = {QMessageBox::Ok};  // replace it
     bool greyedDuringBox = false;
     prompts.onMessage = [&] { greyedDuringBox = RunCommandsDisabled() && dialog->IsRunning(); };
     Button("buildButton")->click();
     ASSERT_TRUE(WaitForIdle());
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].caption, "Error");
-    EXPECT_EQ(prompts.messages[0].text, "Cannot create file " + target);
-    EXPECT_EQ(prompts.messages[0].icon, QMessageBox::Critical);
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[1].caption, "Quorvel");
+    EXPECT_TRUE(prompts.messages[1].text.startsWith("Cannot ") && prompts.messages[1].text.contains(Path("taken.pdf")))
+        << prompts.messages[1].text.toStdString();
+    EXPECT_EQ(prompts.messages[1].icon, QMessageBox::Critical);
     EXPECT_TRUE(greyedDuringBox);
     EXPECT_TRUE(RunCommandsEnabled());
+    EXPECT_TRUE(QFileInfo(Path("taken.pdf")).isDir());
+}
+
+// One PDF per image into a folder the system refuses: said once, with its reason, and nothing
+// runs (root may write nearly everywhere, but not into /sys).
+TEST_F(BuildTest, OnePdfPerImageIntoAFolderThatCannotBeWrittenSaysWhyOnce) {
+    const QString folder = "/sys";
+    if (app::TargetFolder::WriteProblem(folder).isEmpty()) GTEST_SKIP() << "/sys can be written here";
+    Open();
+    ListJpegs(3);
+    Find<QRadioButton>("pdfPerImageRadio")->setChecked(true);
+    Edit("outputFolderEdit")->setText(folder);
+    Button("buildButton")->click();
+    EXPECT_FALSE(dialog->IsRunning());
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].caption, "Quorvel");
+    EXPECT_EQ(prompts.messages[0].text,
+              "No PDF can be written to the folder /sys in \"Save PDF to\": " + app::TargetFolder::WriteProblem(folder) + ".");
+    EXPECT_TRUE(prompts.reports.empty());
+}
+
+// PDFs that cannot be written during a run of one PDF per image: the first asks whether the other
+// images go on (once), and the summary lists every failure with the system's reason.
+TEST_F(BuildTest, APdfThatCannotBeWrittenAsksOnceWhetherTheOthersGoOn) {
+    const struct {
+        QMessageBox::StandardButton answer;
+        std::vector<const char*> written;
+        bool stopped;
+        int errors;
+    } cases[] = {{QMessageBox::Yes, {"image0.pdf", "image3.pdf"}, false, 2}, {QMessageBox::No, {"image0.pdf"}, true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer == QMessageBox::Yes ? "go on" : "stop");
+        TempDir out;
+        Open();
+        ListJpegs(4);
+        for (const char* taken : {"image1.pdf", "image2.pdf"}) QDir(QString::fromStdString(out.Path())).mkdir(taken);
+        Find<QRadioButton>("pdfPerImageRadio")->setChecked(true);
+        Edit("outputFolderEdit")->setText(QString::fromStdString(out.Path()));
+        prompts.replaceAnswers = {app::ReplaceAnswer::Replace};
+        prompts.messageAnswers = {c.answer};
+        prompts.messages.clear();
+        prompts.reports.clear();
+        Button("buildButton")->click();
+        ASSERT_TRUE(WaitForIdle());
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.messages[0].caption, "Quorvel");
+        EXPECT_EQ(prompts.messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_TRUE(prompts.messages[0].text.startsWith("Cannot ") &&
+                    prompts.messages[0].text.contains(QString::fromStdString(out.File("image1.pdf"))))
+            << prompts.messages[0].text.toStdString();
+        EXPECT_TRUE(prompts.messages[0].text.endsWith("Go on with the other images?"));
+        for (const char* name : {"image0.pdf", "image3.pdf"}) {
+            const bool expected = std::find_if(c.written.begin(), c.written.end(),
+                                               [&](const char* w) { return std::string(w) == name; }) != c.written.end();
+            EXPECT_EQ(QFileInfo(QString::fromStdString(out.File(name))).isFile(), expected) << name;
+            std::string check;
+            if (expected) {
+                EXPECT_TRUE(QpdfCheck(out.File(name), &check)) << name << check;
+            }
+        }
+        ASSERT_EQ(prompts.reports.size(), 1u);
+        const app::RunReport& report = prompts.reports[0];
+        EXPECT_EQ(report.stopped, c.stopped);
+        ASSERT_EQ(report.outputErrors.size(), c.errors);
+        EXPECT_TRUE(report.ErrorLine().contains(QString::fromStdString(out.File("image1.pdf"))));
+        EXPECT_TRUE(report.ProblemLines().first().startsWith("Cannot "));
+        EXPECT_EQ(static_cast<std::size_t>(report.outputsWritten.size()), c.written.size());
+        dialog.reset();
+    }
 }
 
 TEST_F(BuildTest, ClosingDuringARunAsksThenStopsWithAValidPdfAndSavesTheSettings) {
@@ -299,6 +386,35 @@ TEST_F(BuildTest, TheSummaryListsAFileThatGaveNoPageWithItsReason) {
     EXPECT_EQ(prompts.openedUrls[0], QUrl::fromLocalFile(target));
     std::string check;
     EXPECT_TRUE(QpdfCheck(target.toStdString(), &check)) << check;
+}
+
+// A file the quick look took for an image but the run could not convert is marked in the list
+// after the run, with the converter's reason; the summary says what kind of PDF was written.
+TEST_F(BuildTest, AfterARunTheFilesThatGaveNoPageAreMarkedWithTheRunsReason) {
+    Open();
+    ListJpegs(1);
+    QImage picture(24, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(Path("cut.png")));
+    const std::string whole = ReadFile(temp.File("cut.png"));
+    WriteFile(temp.File("cut.png"), whole.substr(0, whole.size() / 2));
+    List().AddFile(Path("cut.png"));
+    ASSERT_TRUE(WaitUntil([&] { return !List().topLevelItem(1)->text(app::CListCtrlEx::PagesColumn).isEmpty(); }));
+    const QString before = List().NoPageReason(1);
+    Find<QCheckBox>("pdfaCheck")->setChecked(true);
+    prompts.saveAnswers.push_back(Path("out.pdf"));
+    Button("buildButton")->click();
+    ASSERT_TRUE(WaitForIdle());
+    ASSERT_EQ(prompts.reports.size(), 1u);
+    const app::RunReport& report = prompts.reports[0];
+    ASSERT_EQ(report.problems.size(), 1);
+    EXPECT_EQ(report.KindLine(), "Archival (PDF/A-2).");
+    const QString reason = "No page: " + app::RunReport::SplitReason(report.problems[0].reason).first + ".";
+    EXPECT_EQ(List().NoPageReason(1), reason) << "before the run: " << before.toStdString();
+    EXPECT_EQ(List().topLevelItem(1)->text(app::CListCtrlEx::PagesColumn), "?");
+    EXPECT_TRUE(List().NoPageReason(0).isEmpty());
+    std::string check;
+    EXPECT_TRUE(QpdfCheck(temp.File("out.pdf"), &check)) << check;
 }
 
 TEST_F(BuildTest, ProgressCountsThePagesOfAMultiPageTiffAndMarksItsRow) {
@@ -542,7 +658,8 @@ TEST_F(BuildTest, TheReplaceQuestionOffersReplaceSkipAndCancel) {
     EXPECT_EQ(box->defaultButton(), skip);
     EXPECT_EQ(box->escapeButton(), cancel);
     const QString text = box->text();
-    EXPECT_TRUE(text.startsWith("10 of the 12 PDF files this run writes exist already in /data/out:")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("10 of the 12 PDF files this run writes exist already in the folder\n/data/out\n"))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("scan0.pdf") && text.contains("scan7.pdf") && text.contains("and 2 more"));
     EXPECT_FALSE(text.contains("scan8.pdf"));
     EXPECT_TRUE(box->detailedText().contains("/data/out/scan9.pdf"));

@@ -3,6 +3,8 @@
 // tab order and drawn focus, controls greyed by the output mode, the Bookmarks box, the keys that
 // must not end the program, the mnemonics of the buttons and the ways to the About box.
 #include <QAction>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -49,6 +51,9 @@ const ControlText kTexts[] = {
     {"pageGroup", "Page"},
     {"autoOrientCheck", "Auto landscape"},
     {"uprightCheck", "Turn photos upright"},
+    {"pdfaCheck", "Arc&hival PDF (PDF/A-2)"},
+    {"ocrCheck", "Make text &searchable (OCR)"},
+    {"ocrRotateCheck", "&Turn pages upright"},
     {"cancelButton", "Cancel"},
     {"helpButton", "Help"},
 };
@@ -289,13 +294,41 @@ TEST_F(DialogLayoutTest, HelpIsOnF1TheButtonAndTheContextMenuAndAboutIsInTheMenu
     EXPECT_EQ(ModalOpenedBy([&] { Find<QPushButton>("helpButton")->click(); }), "quorvel::app::HelpDlg");
     EXPECT_TRUE(dialog->isVisible());
 
-    // The page names every key of the window, the options and the manuals.
+    // The page names every key of the window, every option the window shows and the manuals.
     const QString page = QTextDocumentFragment::fromHtml(app::HelpDlg::Html()).toPlainText();
     for (const char* text : {"Alt+B", "Alt+A", "Alt+F", "Alt+R", "Alt+C", "Delete", "Alt+Home", "Alt+End", "F1",
-                             "One PDF per image", "Bookmarks", "JBIG2", "Margin", "Turn photos upright", "man quorvel",
-                             "quorvel-cli --help"}) {
+                             "One PDF per image", "Bookmarks", "JBIG2", "Margin", "man quorvel", "quorvel-cli --help"}) {
         EXPECT_TRUE(page.contains(text)) << text;
     }
+    for (QAbstractButton* option : dialog->findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<QCheckBox*>(option) && !qobject_cast<QRadioButton*>(option)) continue;
+        const QString text = QString(option->text()).remove('&');
+        EXPECT_TRUE(page.contains(text)) << text.toStdString();
+    }
+    EXPECT_TRUE(page.contains("Language"));
+}
+
+// "Save PDF to" shows a usual path whole and names the path in its tooltip; the margin's note
+// keeps its line, so nothing below it moves when it appears.
+TEST_F(DialogLayoutTest, TheFolderFieldIsWideAndTheMarginNoteMovesNothing) {
+    Open();
+    dialog->resize(1280, 860);  // a window on a 1280 x 900 screen
+    QApplication::processEvents();
+    QLineEdit* folder = Edit("outputFolderEdit");
+    EXPECT_GE(folder->width(), folder->fontMetrics().horizontalAdvance("/home/someone/Documents/Scans/2026"));
+    folder->setText("/srv/archive/scans of the northern office");
+    EXPECT_TRUE(folder->toolTip().startsWith("/srv/archive/scans of the northern office\n")) << folder->toolTip().toStdString();
+
+    QWidget* upright = Find<QWidget>("uprightCheck");
+    QWidget* build = Find<QWidget>("buildButton");
+    const QPoint before = upright->mapTo(dialog.get(), QPoint(0, 0));
+    const QPoint buildBefore = build->mapTo(dialog.get(), QPoint(0, 0));
+    auto* note = Find<QLabel>("marginLimitLabel");
+    note->setText("At most 100 mm (150 was typed).");
+    note->setVisible(true);
+    QApplication::processEvents();
+    EXPECT_EQ(upright->mapTo(dialog.get(), QPoint(0, 0)), before);
+    EXPECT_EQ(build->mapTo(dialog.get(), QPoint(0, 0)), buildBefore);
 }
 
 TEST_F(DialogLayoutTest, MnemonicsPressTheButtons) {

@@ -15,6 +15,7 @@
 
 #include "DialogFixture.h"
 #include "app/FileListCommands.h"
+#include "app/FileSizeText.h"
 #include "app/ImageFileFilter.h"
 #include "app/PreviewPane.h"
 #include "app/controls/FileListDelegate.h"
@@ -130,19 +131,38 @@ TEST_F(FileListTest, PageCountsOfMultiPageFilesAppearInTheirColumn) {
     EXPECT_EQ(dialog->Preview()->ShownPath(), File("three.tif"));
 }
 
-TEST_F(FileListTest, AddFilesAsksWithTitleAndFilterAndAddsTheSameFileTwice) {
+// A file listed already is added again only when the user says so, whatever spelling of its path
+// comes in and whichever command adds it.
+TEST_F(FileListTest, AddFilesAsksWithTitleAndFilterAndAsksBeforeListingAFileTwice) {
     Open();
     WriteSized(File("a.jpg"), 10);
+    WriteSized(File("b.jpg"), 10);
     prompts.openAnswers.push_back({File("a.jpg"), File("a.jpg")});
     Button("addFilesButton")->click();
     ASSERT_EQ(prompts.openTitles.size(), 1u);
     EXPECT_EQ(prompts.openTitles[0], "Select the files you want to convert to PDF");
     EXPECT_EQ(prompts.openFilters[0], app::ImageFileFilter::NameFilters());
-    EXPECT_EQ(List().Paths(), QStringList({File("a.jpg"), File("a.jpg")}));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].caption, "Quorvel");
+    EXPECT_EQ(prompts.messages[0].text, "a.jpg is in the list already. Add it again? Its pages would be converted twice.");
+    EXPECT_EQ(List().Paths(), QStringList({File("a.jpg")}));  // no answer: not again
 
-    // Cancelling adds nothing.
+    // Another spelling of the same path, with a new file: only the new one without a yes.
+    const QString dotted = QString::fromStdString(temp.Path()) + "/./a.jpg";
+    prompts.openAnswers.push_back({dotted, File("b.jpg")});
     Button("addFilesButton")->click();
-    EXPECT_EQ(List().RowCount(), 2);
+    EXPECT_EQ(List().Paths(), QStringList({File("a.jpg"), File("b.jpg")}));
+    // Yes lists them again, in order (a folder, too, asks).
+    prompts.messageAnswers = {QMessageBox::Yes};
+    dialog->AddPaths({QString::fromStdString(temp.Path())});
+    ASSERT_EQ(prompts.messages.size(), 3u);
+    EXPECT_EQ(prompts.messages[2].text,
+              "2 of the files are in the list already. Add them again? Their pages would be converted twice.");
+    EXPECT_EQ(List().Paths(), QStringList({File("a.jpg"), File("b.jpg"), File("a.jpg"), File("b.jpg")}));
+
+    // Cancelling the chooser adds nothing.
+    Button("addFilesButton")->click();
+    EXPECT_EQ(List().RowCount(), 4);
 }
 
 TEST_F(FileListTest, AddFolderTakesImageFilesOfAnyCaseAndKeepsTheirCase) {
@@ -479,6 +499,36 @@ TEST_F(FileListTest, FilesThatCannotGiveAPageAreMarkedWhenAdded) {
     List().setCurrentItem(List().topLevelItem(2));
     ASSERT_TRUE(WaitUntil([&] { return dialog->Preview()->PictureText() == reasons[2]; }))
         << dialog->Preview()->PictureText().toStdString();
+}
+
+// A file changed or deleted after it was listed shows it when the list looks again (after a run,
+// or when the window is active again): no stale size, date or page count.
+TEST_F(FileListTest, AFileDeletedOrChangedAfterItWasListedShowsItWhenLookedAtAgain) {
+    Open();
+    WriteJpeg(File("gone.jpg"), 40, 30);
+    WriteJpeg(File("grown.jpg"), 40, 30);
+    dialog->AddPaths({File("gone.jpg"), File("grown.jpg")});
+    ASSERT_TRUE(WaitUntil([&] { return List().topLevelItem(1)->text(app::CListCtrlEx::PagesColumn) == "1"; }));
+    QFile::remove(File("gone.jpg"));
+    const TiffSpec page = [] {
+        TiffSpec spec;
+        spec.width = 16;
+        spec.height = 8;
+        FillPattern(spec);
+        return spec;
+    }();
+    QFile::remove(File("grown.jpg"));
+    WriteTiff(temp.File("grown.jpg"), std::vector<TiffSpec>(3, page));  // misnamed, now three pages
+    List().RefreshFiles();
+    ASSERT_TRUE(WaitUntil([&] { return List().topLevelItem(1)->text(app::CListCtrlEx::PagesColumn) == "3"; }));
+    ASSERT_TRUE(WaitUntil([&] { return !List().NoPageReason(0).isEmpty(); }));
+    const QTreeWidgetItem* gone = List().topLevelItem(0);
+    EXPECT_EQ(List().NoPageReason(0), "No page: the file does not exist.");
+    EXPECT_EQ(gone->text(app::CListCtrlEx::SizeColumn), "");
+    EXPECT_EQ(gone->text(app::CListCtrlEx::ModifiedColumn), "");
+    EXPECT_EQ(gone->text(app::CListCtrlEx::PagesColumn), "?");
+    EXPECT_EQ(List().topLevelItem(1)->text(app::CListCtrlEx::SizeColumn),
+              app::FileSizeText().Short(QFileInfo(File("grown.jpg")).size()));
 }
 
 }  // namespace

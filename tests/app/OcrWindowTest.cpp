@@ -3,10 +3,15 @@
 // installed is said before anything is asked or written.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
+#include <algorithm>
 #include <QSettings>
 
 #include "DialogFixture.h"
+#include "app/OcrBox.h"
+#include "ocr/OcrEngine.h"
 #include "app/RunPanel.h"
+#include "app/controls/CCheckCombo.h"
 #include "support/TestSupport.h"
 #include "support/TextPageFixtures.h"
 
@@ -22,43 +27,71 @@ protected:
     TempDir temp;
 };
 
+// Both kinds of run read the text and say so on the status line; several languages can be ticked.
 TEST_F(OcrWindowTest, SearchablePdfFromTheWindowAndTheChoiceIsKept) {
     TextPageSpec spec;
     spec.lines = {"Reading words in the window"};
     spec.heightPoints = 60;
     RenderTextPage(spec, temp.File("page.png"));
-    Open();
-    auto* languages = Find<QComboBox>("ocrLanguageCombo");
-    EXPECT_NE(languages->findText("eng"), -1);
-    EXPECT_EQ(languages->findText("osd"), -1);  // orientation data are not a language
-    EXPECT_FALSE(Find<QCheckBox>("ocrCheck")->isChecked());
-    EXPECT_FALSE(languages->isEnabled());
-    Find<QCheckBox>("ocrCheck")->setChecked(true);
-    EXPECT_TRUE(languages->isEnabled());
-    Find<QCheckBox>("ocrRotateCheck")->setChecked(true);
-    List().AddFile(Path("page.png"));
-    prompts.saveAnswers.push_back(Path("out.pdf"));
-    Button("buildButton")->click();
-    bool sawReading = false;
-    ASSERT_TRUE(WaitUntil([&] {
-        sawReading = sawReading || dialog->Run()->StatusText() == "Reading text: page 1 of 1";
-        return !dialog->IsRunning();
-    }));
-    EXPECT_TRUE(sawReading);
-    std::string check;
-    ASSERT_TRUE(QpdfCheck(temp.File("out.pdf"), &check)) << check;
-    std::vector<std::string> words;
-    for (const std::string& word : ExtractedWords(temp.File("out.pdf"))) words.push_back(Normalised(word));
-    EXPECT_EQ(words, (std::vector<std::string>{"reading", "words", "in", "the", "window"}));
-
-    ASSERT_TRUE(CloseWindow());
+    const struct {
+        bool perImage;
+        const char* pdf;
+    } cases[] = {{false, "out.pdf"}, {true, "page.pdf"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pdf);
+        TempDir out;
+        Open();
+        auto* languages = Find<app::CCheckCombo>("ocrLanguageCombo");
+        ASSERT_NE(languages->FindValue("eng"), -1);
+        EXPECT_EQ(languages->itemText(languages->FindValue("eng")), "English (eng)");
+        EXPECT_EQ(languages->FindValue("osd"), -1);  // orientation data are not a language
+        if (!c.perImage) {
+            EXPECT_FALSE(Find<QCheckBox>("ocrCheck")->isChecked());
+            EXPECT_FALSE(languages->isEnabled());
+            Find<QCheckBox>("ocrCheck")->setChecked(true);
+            Find<QCheckBox>("ocrRotateCheck")->setChecked(true);
+            if (languages->FindValue("deu") >= 0) languages->Toggle(languages->FindValue("deu"));
+        }
+        EXPECT_TRUE(languages->isEnabled());
+        List().AddFile(Path("page.png"));
+        if (c.perImage) {
+            Find<QRadioButton>("pdfPerImageRadio")->setChecked(true);
+            Edit("outputFolderEdit")->setText(QString::fromStdString(out.Path()));
+        } else {
+            prompts.saveAnswers.push_back(QString::fromStdString(out.File(c.pdf)));
+        }
+        Button("buildButton")->click();
+        bool sawReading = false;
+        ASSERT_TRUE(WaitUntil([&] {
+            sawReading = sawReading || dialog->Run()->StatusText() == "Reading text: page 1 of 1";
+            return !dialog->IsRunning();
+        }));
+        EXPECT_TRUE(sawReading);
+        std::string check;
+        ASSERT_TRUE(QpdfCheck(out.File(c.pdf), &check)) << check;
+        std::vector<std::string> words;
+        for (const std::string& word : ExtractedWords(out.File(c.pdf))) words.push_back(Normalised(word));
+        EXPECT_EQ(words, (std::vector<std::string>{"reading", "words", "in", "the", "window"}));
+        ASSERT_TRUE(CloseWindow());
+    }
+    const std::vector<std::string> installed = OcrEngine::InstalledLanguages();
+    const QString expected = std::count(installed.begin(), installed.end(), "deu") ? "eng+deu" : "eng";
     EXPECT_EQ(Stored("Ocr").toInt(), 1);
-    EXPECT_EQ(Stored("OcrLanguages").toString(), "eng");
+    EXPECT_EQ(Stored("OcrLanguages").toString(), expected);
     EXPECT_EQ(Stored("OcrRotatePages").toInt(), 1);
     Open();
     EXPECT_TRUE(Find<QCheckBox>("ocrCheck")->isChecked());
     EXPECT_TRUE(Find<QCheckBox>("ocrRotateCheck")->isChecked());
-    EXPECT_EQ(Find<QComboBox>("ocrLanguageCombo")->currentText(), "eng");
+    EXPECT_EQ(Find<app::CCheckCombo>("ocrLanguageCombo")->Checked().join('+'), expected);
+}
+
+TEST(OcrBoxTest, LanguagesAreNamedAsTheirSpeakersNameThem) {
+    const struct {
+        const char* code;
+        const char* name;
+    } cases[] = {{"eng", "English"}, {"deu", "Deutsch"}, {"fra", "Français"}, {"nld", "Nederlands"}, {"zzz", "zzz"},
+                 {"equ", "equ"}};
+    for (const auto& c : cases) EXPECT_EQ(app::OcrBox::LanguageName(c.code), QString::fromUtf8(c.name)) << c.code;
 }
 
 TEST_F(OcrWindowTest, ALanguageThatIsNotInstalledIsSaidAndNothingRuns) {
@@ -68,7 +101,9 @@ TEST_F(OcrWindowTest, ALanguageThatIsNotInstalledIsSaidAndNothingRuns) {
         store.setValue("OcrLanguages", "zzz");
     }
     Open();
-    EXPECT_EQ(Find<QComboBox>("ocrLanguageCombo")->currentText(), "zzz");  // shown as stored
+    auto* languages = Find<app::CCheckCombo>("ocrLanguageCombo");
+    EXPECT_EQ(languages->Summary(), "zzz");  // shown as stored, and marked in the list
+    EXPECT_EQ(languages->itemText(languages->FindValue("zzz")), "zzz (not installed)");
     TextPageSpec spec;
     RenderTextPage(spec, temp.File("page.png"));
     List().AddFile(Path("page.png"));

@@ -200,6 +200,35 @@ TEST(RunReportTest, ReasonsSplitIntoThePlainSentenceAndTheLibrarysWords) {
     }
 }
 
+// The summary's lines about the kind of PDF and about PDFs that could not be written.
+TEST(RunReportTest, KindAndErrorLines) {
+    const struct {
+        bool archival, searchable, written;
+        QStringList errors;
+        const char* kind;
+        const char* error;
+    } cases[] = {
+        {false, false, true, {}, "", ""},
+        {true, false, true, {}, "Archival (PDF/A-2).", ""},
+        {false, true, true, {}, "Searchable (text read in eng+deu).", ""},
+        {true, true, true, {}, "Archival (PDF/A-2), searchable (text read in eng+deu).", ""},
+        {true, true, false, {"Cannot create file /ro/a.pdf: Read-only file system"}, "",
+         "Cannot create file /ro/a.pdf: Read-only file system."},
+        {false, false, true, {"Cannot create file /ro/a.pdf: Read-only file system", "Cannot create file /ro/b.pdf: x"},
+         "", "2 PDF files could not be written; the first: Cannot create file /ro/a.pdf: Read-only file system."},
+    };
+    for (const auto& c : cases) {
+        app::RunReport report;
+        report.archival = c.archival;
+        report.searchable = c.searchable;
+        report.ocrLanguages = "eng+deu";
+        if (c.written) report.outputsWritten << "/out/a.pdf";
+        report.outputErrors = c.errors;
+        EXPECT_EQ(report.KindLine(), c.kind) << c.kind;
+        EXPECT_EQ(report.ErrorLine(), c.error) << c.error;
+    }
+}
+
 // The summary shows the plain reasons; Details adds the library's words. When no application
 // opens the PDF or its folder, the summary says so with the path to copy and stays open.
 TEST(RunReportTest, TheSummaryShowsPlainReasonsAndSaysWhenNothingOpenedThePdf) {
@@ -233,8 +262,8 @@ TEST(RunReportTest, TheSummaryShowsPlainReasonsAndSaysWhenNothingOpenedThePdf) {
     EXPECT_EQ(prompts.pathsShown.size(), 2u);
 }
 
-// The caption stays on its lines at any scale: a long name is shortened in the middle to the
-// pane's width, the whole name in the tooltip. A JPEG 2000 file, which the pane does not draw,
+// The caption stays on its lines at any scale: a long name goes on two lines, shortened in the
+// middle only when they cannot hold it, the whole name in the tooltip. A JPEG 2000 file, which the pane does not draw,
 // gets the reason.
 TEST(PreviewPaneTest, TheCaptionFitsThePaneAndNoPreviewSaysWhy) {
     TempDir temp;
@@ -246,16 +275,19 @@ TEST(PreviewPaneTest, TheCaptionFitsThePaneAndNoPreviewSaysWhy) {
     WriteJpeg(path, 40, 30);
     pane.ShowFile(path, 12);
     const QStringList lines = pane.CaptionText().split('\n');
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_NE(lines[0], name);
-    EXPECT_TRUE(lines[0].startsWith("invoice") && lines[0].contains("…") && lines[0].endsWith(".jpg"))
-        << lines[0].toStdString();
+    ASSERT_EQ(lines.size(), 3);
+    // The name's start as it is on the first line, its end (the extension) on the second.
+    EXPECT_TRUE(name.startsWith(lines[0]) && !lines[0].contains("…")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(".jpg")) << lines[1].toStdString();
     auto* caption = pane.findChild<QLabel*>("previewCaption");
     ASSERT_NE(caption, nullptr);
-    EXPECT_LE(caption->fontMetrics().horizontalAdvance(lines[0]), caption->width());
+    for (int i = 0; i < 2; ++i) EXPECT_LE(caption->fontMetrics().horizontalAdvance(lines[i]), caption->width());
     EXPECT_EQ(caption->toolTip(), name);
-    EXPECT_EQ(lines[1], "page 1 of 12");
-    EXPECT_GE(caption->height(), 2 * caption->fontMetrics().height());
+    EXPECT_EQ(lines[2], "page 1 of 12");
+    EXPECT_GE(caption->height(), 3 * caption->fontMetrics().height());
+    // A name that fits is shown whole, on one line.
+    pane.ShowFile(QString::fromStdString(temp.File("a.jpg")), 1);
+    EXPECT_EQ(pane.CaptionText(), "a.jpg");
 
     const QString jp2 = QString::fromStdString(temp.File("photo.jp2"));
     WriteFile(jp2.toStdString(), "any bytes: the pane does not draw JPEG 2000");

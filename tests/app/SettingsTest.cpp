@@ -40,7 +40,7 @@ TEST_F(SettingsTest, TheFirstFolderIsDocumentsOnlyWhereItExists) {
     QDir(documents).removeRecursively();
 }
 
-TEST_F(SettingsTest, AllSevenValuesSurviveACloseAndANewStart) {
+TEST_F(SettingsTest, TheValuesAndTheBookmarksChoiceSurviveACloseAndANewStart) {
     Open();
     Edit("titleEdit")->setText("Scans of 2009");
     Edit("subjectEdit")->setText("Invoices, \"paid\"; 100%");
@@ -67,9 +67,8 @@ TEST_F(SettingsTest, AllSevenValuesSurviveACloseAndANewStart) {
     EXPECT_EQ(Edit("outputFolderEdit")->text(), "/srv/pdf out");
     EXPECT_TRUE(Find<QRadioButton>("pdfPerImageRadio")->isChecked());
     EXPECT_TRUE(Find<QCheckBox>("jbig2Check")->isChecked());
-    // The Bookmarks choice is not stored.
-    EXPECT_EQ(Find<QComboBox>("bookmarksCombo")->currentIndex(), 0);
-    EXPECT_EQ(Find<QComboBox>("bookmarksCombo")->currentText(), "None");
+    EXPECT_EQ(Find<QComboBox>("bookmarksCombo")->currentText(), "File Name");
+    EXPECT_EQ(Stored("Bookmarks").toInt(), 2);
 }
 
 TEST_F(SettingsTest, AnEmptiedTitleStaysEmpty) {

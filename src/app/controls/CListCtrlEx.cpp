@@ -96,29 +96,86 @@ void CListCtrlEx::SetLocked(bool locked) {
 
 void CListCtrlEx::AddFile(const QString& path) {
     if (locked_) return;
-    const QFileInfo info(path);
     auto* item = new QTreeWidgetItem;
-    item->setText(NameColumn, info.fileName().isEmpty() ? path : info.fileName());
+    item->setText(NameColumn, QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName());
     item->setData(NameColumn, ValueRole, path);
-    item->setIcon(NameColumn, iconProvider_.icon(info));
-    item->setText(FolderColumn, QDir::toNativeSeparators(info.absolutePath()));
-    for (int column = 0; column < kColumnCount; ++column) item->setToolTip(column, path);
+    item->setText(FolderColumn, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
     item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     item->setTextAlignment(PagesColumn, Qt::AlignRight | Qt::AlignVCenter);
-    // A path whose status cannot be read (a dropped item that vanished) shows no size or date.
-    if (info.exists()) {
-        const FileSizeText sizes;
-        item->setText(SizeColumn, info.isDir() ? QString() : sizes.Short(info.size()));
-        item->setData(SizeColumn, ValueRole, info.isDir() ? qint64(-1) : info.size());
-        if (!info.isDir()) item->setToolTip(SizeColumn, sizes.Exact(info.size()));
-        item->setText(ModifiedColumn, DateText(info.lastModified()));
-        item->setData(ModifiedColumn, ValueRole, info.lastModified());
-    } else {
-        item->setData(SizeColumn, ValueRole, qint64(-1));
-    }
+    ShowFileState(*item);
     addTopLevelItem(item);
     ClearSortIndicator();
     emit fileAdded(path);
+}
+
+void CListCtrlEx::ShowFileState(QTreeWidgetItem& item) {
+    const QString path = item.data(NameColumn, ValueRole).toString();
+    const QFileInfo info(path);
+    item.setIcon(NameColumn, iconProvider_.icon(info));
+    for (int column = 0; column < kColumnCount; ++column) item.setToolTip(column, path);
+    // A path whose status cannot be read (a dropped item that vanished) shows no size or date.
+    if (info.exists()) {
+        const FileSizeText sizes;
+        item.setText(SizeColumn, info.isDir() ? QString() : sizes.Short(info.size()));
+        item.setData(SizeColumn, ValueRole, info.isDir() ? qint64(-1) : info.size());
+        if (!info.isDir()) item.setToolTip(SizeColumn, sizes.Exact(info.size()));
+        item.setText(ModifiedColumn, DateText(info.lastModified()));
+        item.setData(ModifiedColumn, ValueRole, info.lastModified());
+    } else {
+        item.setText(SizeColumn, QString());
+        item.setData(SizeColumn, ValueRole, qint64(-1));
+        item.setText(ModifiedColumn, QString());
+        item.setData(ModifiedColumn, ValueRole, QVariant());
+    }
+}
+
+QString CListCtrlEx::FileIdentity(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+QStringList CListCtrlEx::ListedAlready(const QStringList& paths) const {
+    std::set<QString> seen;
+    for (int row = 0; row < RowCount(); ++row) seen.insert(FileIdentity(PathAt(row)));
+    QStringList listed;
+    for (const QString& path : paths) {
+        if (!seen.insert(FileIdentity(path)).second) listed << path;
+    }
+    return listed;
+}
+
+void CListCtrlEx::AddFiles(const QStringList& paths) {
+    if (locked_ || paths.isEmpty()) return;
+    const QStringList listed = ListedAlready(paths);
+    const bool again = listed.isEmpty() || !addAgainQuestion_ || addAgainQuestion_(listed);
+    std::set<QString> inList;
+    if (!again) {
+        for (int row = 0; row < RowCount(); ++row) inList.insert(FileIdentity(PathAt(row)));
+    }
+    for (const QString& path : paths) {
+        // Not again: each file is listed once, the first time it is named.
+        if (!again && !inList.insert(FileIdentity(path)).second) continue;
+        AddFile(path);
+    }
+}
+
+void CListCtrlEx::RefreshFiles() {
+    for (int row = 0; row < RowCount(); ++row) {
+        QTreeWidgetItem* item = topLevelItem(row);
+        const QString path = item->data(NameColumn, ValueRole).toString();
+        const QFileInfo info(path);
+        const qint64 size = info.exists() && !info.isDir() ? info.size() : qint64(-1);
+        const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+        if (size == item->data(SizeColumn, ValueRole).toLongLong() &&
+            modified == item->data(ModifiedColumn, ValueRole).toDateTime()) {
+            continue;
+        }
+        ShowFileState(*item);
+        // Looked at again: its pages (or why it has none) may have changed with it.
+        item->setData(NameColumn, NoPageRole, QString());
+        emit fileAdded(path);
+    }
 }
 
 QString CListCtrlEx::PathAt(int row) const {
@@ -448,7 +505,7 @@ void CListCtrlEx::dropEvent(QDropEvent* event) {
     const QStringList paths = LocalPaths(event->mimeData());
     if (paths.isEmpty()) return event->ignore();
     // Files and folders of any kind, in the order of the drop.
-    for (const QString& path : paths) AddFile(path);
+    AddFiles(paths);
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }

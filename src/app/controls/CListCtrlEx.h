@@ -4,7 +4,9 @@
 // modification time. The full path, as it was added, names the entry; it is each row's tooltip.
 // Rows can be added, dropped in from a file manager, dragged to another place in the list,
 // deleted (Delete key), sorted by a column, and moved one at a time with their selection
-// travelling along. The same path may be listed any number of times.
+// travelling along. The same file may be listed any number of times, but not unawares: when files
+// added together are listed already (by any spelling of their path), the question set with
+// SetAddAgainQuestion decides whether they get a second row.
 //
 // Sorting: a click on a column sorts by it, descending on the first click and reversing on each
 // further click on the same column; the header's indicator shows the direction. Names and
@@ -18,6 +20,7 @@
 #include <QFileIconProvider>
 #include <QLocale>
 #include <QTreeWidget>
+#include <functional>
 #include <vector>
 
 namespace quorvel::app {
@@ -38,6 +41,19 @@ public:
 
     // Appends one row for `path` (need not exist: size and date are then left empty).
     void AddFile(const QString& path);
+    // Appends a row for each of `paths`, in order; those listed already (or named twice in
+    // `paths`) only when the add-again question says yes.
+    void AddFiles(const QStringList& paths);
+    // Asked with the paths of an AddFiles that are listed already; true adds them again.
+    void SetAddAgainQuestion(std::function<bool(const QStringList& listed)> question) {
+        addAgainQuestion_ = std::move(question);
+    }
+    // Those of `paths` that are listed already or repeat an earlier one of `paths`.
+    QStringList ListedAlready(const QStringList& paths) const;
+    // Looks at every listed file again: a row whose file was changed or deleted since shows its
+    // new size and date (none when it is gone) and is announced again with fileAdded, so its
+    // pages are counted anew.
+    void RefreshFiles();
 
     void SetLocked(bool locked);
     bool IsLocked() const { return locked_; }
@@ -103,6 +119,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The size, date, icon and tooltips of the row's file as it is now.
+    void ShowFileState(QTreeWidgetItem& item);
+    // One spelling for every path of the same file (its canonical path while it exists).
+    static QString FileIdentity(const QString& path);
     void MoveRow(int from, int to);
     void ClearSortIndicator();
     int DropRow(const QPoint& position) const;
@@ -114,6 +134,7 @@ private:
     Qt::SortOrder indicatorOrder_ = Qt::AscendingOrder;
     QFileIconProvider iconProvider_;
     bool locked_ = false;
+    std::function<bool(const QStringList&)> addAgainQuestion_;
 };
 
 }  // namespace quorvel::app
