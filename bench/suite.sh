@@ -20,7 +20,8 @@
 # run against cat and img2pdf (section startup), and what the checks of copied data cost in
 # instructions on one core and on two, which no other load on the machine changes (section
 # checks; needs valgrind). Section pdfa times --pdfa against the normal
-# mode per group.
+# mode per group. Section compact sets --compact beside today's route and the strongest lossless
+# coders (jpegtran for JPEGs; cjb2 and minidjvu for bilevel text pages), sizes and times.
 #
 # Debian's ImageMagick forbids writing PDF by policy and caps its pixel cache at 1 GiB of disk;
 # convert runs in a private mount namespace where a bench policy (PDF allowed, larger caches) is
@@ -39,7 +40,7 @@ while [[ $# -gt 0 ]]; do
     --runs) runs="$2"; shift ;;
     --corpus) corpus="$2"; shift ;;
     --only) shift; while [[ $# -gt 0 && "$1" != --* ]]; do only+=("$1"); shift; done; continue ;;
-    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -47,7 +48,8 @@ done
 
 # --- Tools --------------------------------------------------------------------------------------
 need=()
-for p in img2pdf libtiff-tools imagemagick hyperfine time g++ libjpeg62-turbo-dev libpng-dev libtiff-dev libisal-dev qpdf valgrind; do
+for p in img2pdf libtiff-tools imagemagick hyperfine time g++ libjpeg62-turbo-dev libpng-dev libtiff-dev libisal-dev qpdf valgrind \
+         libjpeg-turbo-progs djvulibre-bin minidjvu poppler-utils; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if [[ ${#need[@]} -gt 0 ]]; then
@@ -510,6 +512,116 @@ if wanted pdfa; then
   rm -f "$out"/pdfa-*.pdf
 fi
 
+# --- Compact: --compact against today's route and the strongest lossless coders -----------------
+# Sizes and times side by side, per kind of page: quorvel as it is, quorvel --compact, and the
+# peers. JPEG files: jpegtran -copy none -optimize -progressive, file by file (the limit of lossless
+# re-coding; --compact keeps the markers that decide the colours, so it may stay a little above).
+# Bilevel pages: cjb2 -lossless page by page, minidjvu (lossless; one dictionary per 10 pages by
+# default) and minidjvu -l, which is LOSSY (-l is --lossy: it matches and substitutes similar
+# symbols, smooths and erodes), shown because it is the figure often quoted. Inputs: the corpus
+# groups, N generated text pages (300 dpi A4, pdftoppm -mono; 100, or 10 with --quick), and the
+# real bilevel scans of ../shared/ocr-pages when that folder is there. Sizes in bytes; the rows of
+# quorvel --compact on bilevel pages follow whatever coding --compact gives them at the time.
+compact=()
+compact_targets=()
+# compact_measure GROUP TOOL OUTPUT COMMAND...: measures and adds a row (bytes of OUTPUT, a file or
+# a folder); sets c_bytes.
+compact_measure() {
+  local group="$1" tool="$2" output="$3"; shift 3
+  measure "$tool" "$output" "$@"
+  if [[ "$m_wall" == refused || "$m_wall" == "timed out" ]]; then
+    c_bytes=""
+    compact+=("| $group | $tool | $m_wall | | | |")
+    notes+=("$tool on $group (compact): ${m_why:-no output}")
+  else
+    c_bytes=$(du -sb "$output" | cut -f1)
+    compact+=("| $group | $tool | $m_wall | $m_cpu | $m_rss | $c_bytes |")
+  fi
+  echo "    ${compact[-1]}" >&2
+}
+compact_target() {  # text value limit
+  compact_targets+=("| $1 | $2 | $(awk -v v="${2%×}" -v l="$3" 'BEGIN { print (v != "" && v <= l) ? "met" : "**missed**" }') |")
+}
+ratio_of() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b > 0) printf "%.3f×", a / b }'; }
+# compact_bilevel GROUP PBM-FOLDER INPUT...: the bilevel rows; the peers read the PBM pages.
+compact_bilevel() {
+  local group="$1" pbms="$2"; shift 2
+  local pages=("$pbms"/*.pbm) plain="" mini=""
+  compact_measure "$group" quorvel "$out/k-plain.pdf" "$cli" -q -f -o "$out/k-plain.pdf" "$@"; plain=$c_bytes
+  compact_measure "$group" "quorvel --jbig2" "$out/k-jbig2.pdf" "$cli" -q -f --jbig2 -o "$out/k-jbig2.pdf" "$@"
+  compact_measure "$group" "quorvel --compact" "$out/k-compact.pdf" "$cli" -q -f --compact -o "$out/k-compact.pdf" "$@"
+  local compact_bytes=$c_bytes compact_wall=$m_wall
+  compact_measure "$group" "cjb2 -lossless, page by page" "$out/k-cjb2" sh -c \
+    'mkdir -p "$0" && for f; do cjb2 -lossless "$f" "$0/${f##*/}.djvu" || exit 1; done' "$out/k-cjb2" "${pages[@]}"
+  compact_measure "$group" "minidjvu (lossless)" "$out/k-minidjvu.djvu" minidjvu "${pages[@]}" "$out/k-minidjvu.djvu"
+  mini=$c_bytes; local mini_wall=$m_wall
+  compact_measure "$group" "minidjvu -l (lossy)" "$out/k-minidjvu-l.djvu" minidjvu -l "${pages[@]}" "$out/k-minidjvu-l.djvu"
+  [[ -n "$compact_bytes" && -n "$plain" ]] && compact_target "$group: --compact no larger than today" "$(ratio_of "$compact_bytes" "$plain")" 1
+  if [[ -n "$compact_bytes" && -n "$mini" ]]; then
+    compact_target "$group: --compact at most 1.0× minidjvu's lossless size" "$(ratio_of "$compact_bytes" "$mini")" 1
+  fi
+  if [[ -n "$compact_bytes" && -n "$c_bytes" ]]; then
+    compact_target "$group: --compact at most 1.0× minidjvu -l's (lossy) size" "$(ratio_of "$compact_bytes" "$c_bytes")" 1
+  fi
+  if [[ "$compact_wall" =~ ^[0-9.]+$ && "$mini_wall" =~ ^[0-9.]+$ ]]; then
+    compact_target "$group: --compact at most the time of minidjvu" "$(ratio_of "$compact_wall" "$mini_wall")" 1
+  fi
+  rm -rf "$out"/k-*
+}
+if wanted compact; then
+  echo "  compact ..." >&2
+  for spec in "JPEG:jpeg" "PNG RGB:png-rgb" "PNG palette:png-palette" "TIFF gray LZW:tiff-gray" "TIFF RGB LZW:tiff-rgb"; do
+    name="${spec%%:*}" folder="$corpus/${spec#*:}"
+    [[ -d "$folder" ]] || continue
+    files=("$folder"/*)
+    cat "${files[@]}" >/dev/null
+    compact_measure "$name" quorvel "$out/k-plain.pdf" "$cli" -q -f -o "$out/k-plain.pdf" "${files[@]}"; plain=$c_bytes
+    compact_measure "$name" "quorvel --compact" "$out/k-compact.pdf" "$cli" -q -f --compact -o "$out/k-compact.pdf" "${files[@]}"
+    small=$c_bytes
+    [[ -n "$small" && -n "$plain" ]] && compact_target "$name: --compact no larger than today" "$(ratio_of "$small" "$plain")" 1
+    if [[ "$name" == JPEG ]] && command -v jpegtran >/dev/null; then
+      compact_measure "$name" "jpegtran -copy none -optimize -progressive" "$out/k-jpegtran" sh -c \
+        'mkdir -p "$0" && for f; do jpegtran -copy none -optimize -progressive -outfile "$0/${f##*/}" "$f" || exit 1; done' \
+        "$out/k-jpegtran" "${files[@]}"
+      # Today's PDF holds the files byte for byte: what it has beyond them is the PDF around them,
+      # the same with --compact; the rest of the compact PDF is its JPEG data.
+      originals=$(cat "${files[@]}" | wc -c)
+      if [[ -n "$small" && -n "$plain" && -n "$c_bytes" ]]; then
+        compact_target "JPEG: --compact's JPEG data within 1 % of jpegtran's" \
+          "$(ratio_of "$((small - (plain - originals)))" "$c_bytes")" 1.01
+      fi
+    fi
+    rm -rf "$out"/k-*
+  done
+  # Bilevel text pages, made here, and the real scans.
+  textdir="$corpus/.compact-text${quick:+-quick}"
+  text_pages=100; [[ -n "$quick" ]] && text_pages=10
+  if [[ ! -f "$textdir/.done" ]]; then
+    rm -rf "$textdir"; mkdir -p "$textdir/pbm" "$textdir/tif"
+    python3 bench/jbig2_text_pages.py "$textdir/text.pdf" "$text_pages"
+    pdftoppm -mono -r 300 "$textdir/text.pdf" "$textdir/pbm/page"
+    for pbm in "$textdir"/pbm/*.pbm; do
+      name=${pbm##*/}; ppm2tiff -c g4 -R 300 "$pbm" "$textdir/tif/${name%.pbm}.tif"
+    done
+    touch "$textdir/.done"
+  fi
+  compact_bilevel "Text pages ($text_pages, Group 4 TIFF)" "$textdir/pbm" "$textdir"/tif/*.tif
+  scans="$repo/../shared/ocr-pages"
+  if [[ -d "$scans" ]]; then
+    scandir="$corpus/.compact-scans"
+    rm -rf "$scandir"; mkdir -p "$scandir/pbm"
+    inputs=()
+    for f in "$scans"/*.tif "$scans"/*.png; do
+      # The bilevel ones: one bit a sample.
+      file -b "$f" | grep -Eq 'bps=1,|1-bit' || continue
+      inputs+=("$f")
+      base=${f##*/}
+      "$convert_bin" "$f" "$scandir/pbm/${base%.*}-%02d.pbm" 2>/dev/null
+    done
+    [[ ${#inputs[@]} -gt 0 ]] && compact_bilevel "Real bilevel scans (${#inputs[@]} files)" "$scandir/pbm" "${inputs[@]}"
+  fi
+fi
+
 # --- Report --------------------------------------------------------------------------------------
 echo
 echo "Quorvel benchmark — $(date -u +%Y-%m-%d), $(nproc) cores, $runs runs each (medians), corpus ${quick:+quick }$corpus"
@@ -561,6 +673,18 @@ if [[ ${#pdfa[@]} -gt 0 ]]; then
   echo "| Target | Measured | |"
   echo "|---|---:|---|"
   printf '%s\n' "${pdfa_targets[@]}"
+fi
+if [[ ${#compact[@]} -gt 0 ]]; then
+  echo
+  echo "Compact (--compact) against today's route and the strongest lossless coders; bytes of the output:"
+  echo
+  echo "| Pages | Tool | Wall s | CPU s | Peak MiB | Bytes |"
+  echo "|---|---|---:|---:|---:|---:|"
+  printf '%s\n' "${compact[@]}"
+  echo
+  echo "| Target | Measured | |"
+  echo "|---|---:|---|"
+  printf '%s\n' "${compact_targets[@]}"
 fi
 if [[ ${#parallel[@]} -gt 0 ]]; then
   echo

@@ -11,6 +11,7 @@
 #include "ocr/PageReader.h"
 #include "pdf/ImageFileTypes.h"
 #include "sources/CopiedDataChecks.h"
+#include "sources/JpegSource.h"
 #include "sources/FramePageCount.h"
 #include "sources/heif/HeifFile.h"
 #include "sources/raster/CtImageTIF.h"
@@ -38,9 +39,13 @@ public:
         if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
         const ImageFileFormat format = ImageFormatOf(path);
         if (reader_) return PagesToRead(path, format);
-        if (format == ImageFileFormat::Jpeg) return {{0, true}};
+        // A compact document's JPEGs are re-coded here; otherwise the document copies them.
+        if (format == ImageFileFormat::Jpeg) return {{0, !RecodesLosslessly(options_.compact)}};
         if (format == ImageFileFormat::Bmp) return {{0, false}};
-        if (format == ImageFileFormat::Png) return {{0, PngIsCopied(path, *options_.trace)}};
+        // A compact document's copied PNG data are re-coded here.
+        if (format == ImageFileFormat::Png) {
+            return {{0, !RecodesLosslessly(options_.compact) && PngIsCopied(path, *options_.trace)}};
+        }
         if (format != ImageFileFormat::Tiff) return {};
         CtImageTIF* reader = OpenTiff(path);
         std::vector<PageWork> pages;
@@ -124,7 +129,8 @@ private:
     bool DecodedHere(const std::string& path, int page) {
         const ImageFileFormat format = ImageFormatOf(path);
         if (format == ImageFileFormat::Bmp) return true;
-        if (format == ImageFileFormat::Png) return !PngIsCopied(path, *options_.trace);
+        if (format == ImageFileFormat::Jpeg) return RecodesLosslessly(options_.compact);
+        if (format == ImageFileFormat::Png) return RecodesLosslessly(options_.compact) || !PngIsCopied(path, *options_.trace);
         if (format != ImageFileFormat::Tiff) return false;
         CtImageTIF* reader = OpenTiff(path);
         return reader && !TiffPassThrough::MayApply(*reader, page, CopiesGroup4(options_));
@@ -136,6 +142,7 @@ private:
             const ImageFileFormat format = tiff_ && tiffPath_ == path ? ImageFileFormat::Tiff : ImageFormatOf(path);
             if (format == ImageFileFormat::Png) return PreparePng(path, options_);
             if (format == ImageFileFormat::Bmp) return PrepareBmp(path, options_);
+            if (format == ImageFileFormat::Jpeg) return PrepareJpeg(path, options_);
             CtImageTIF* reader = OpenTiff(path);
             if (!reader) return PreparedPage::Failed(tiffError_);
             return PrepareTiffPage(*reader, page, options_);

@@ -3,7 +3,7 @@
 //
 // The run offers its files in list order. The workers look at them in that order, list the
 // pages each has to prepare (the pages of TIFF, BMP and PNG files that are decoded and coded
-// again) or to check (the routes that copy their data as they are: the document copies those
+// again, and a compact document's JPEG files, which are re-coded) or to check (the routes that copy their data as they are: the document copies those
 // itself, file to file, and a worker checks the same data meanwhile — see CopyVerdict), and
 // prepare or check those pages in list order, several at once. The document takes each
 // page when it comes to it, in list order, and writes it. A page is prepared by the same code

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "sources/CopiedDataChecks.h"
 #include "sources/JpegIccProfile.h"
 #include "sources/JpegMarkerWalk.h"
+#include "sources/JpegRecode.h"
 
 #include <jerror.h>
 
@@ -152,25 +155,111 @@ CopyVerdict CheckCopiedJpeg(const std::string& path) {
 
 double JpegDpi(std::uint16_t density) { return density > 10 ? density : 0; }
 
+namespace {
+
+// Reads a JPEG file's header for a page of `document` (and decodes it whole with verifyJpeg,
+// reads its orientation unless ignoreOrientation): the reason it gives no page, or empty.
+std::string ReadJpegForPage(const PdfDocument& document, std::FILE* file, JpegHeader& header) {
+    std::string error;
+    if (!ReadJpegHeader(file, header, error)) return error;
+    if (document.verifyJpeg && !DecodeJpeg(file, error)) {
+        return "damaged JPEG: the full decode check failed (" + error + ")";
+    }
+    if (!document.ignoreOrientation) header.orientation = ReadJpegOrientation(file);
+    return {};
+}
+
+bool WriteJpegImage(PdfPage& page, std::FILE* file, const JpegHeader& header, const CheckAhead& ahead,
+                    const std::vector<std::uint8_t>* recoded);
+
+// The JPEG file at `path` as a compact document has it: re-coded when `recoding` was made from
+// this very file and gives a stream, else copied.
+bool AddRecodedJpeg(PdfPage& page, const std::string& path, const JpegRecoding& recoding) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return page.Fail(std::string("cannot be read: ") + std::strerror(errno));
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
+    JpegHeader header;
+    bool added = false;
+    if (const std::string failure = ReadJpegForPage(page.document, file, header); !failure.empty()) {
+        page.Fail(failure);
+    } else if (recoding.verdict.file == FileIdentity::Of(fileno(file))) {
+        // The file the recoding read: its new stream, or (nothing smaller, or the walk failed)
+        // the file copied with the walk's verdict.
+        std::promise<CopyVerdict> verdict;
+        verdict.set_value(recoding.verdict);
+        added = WriteJpegImage(page, file, header, verdict.get_future().share(),
+                               recoding.data.empty() ? nullptr : &recoding.data);
+    } else {
+        // Replaced since, or not read: copied and walked here.
+        added = page.AddJpeg(file, header);
+    }
+    std::fclose(file);
+    return added;
+}
+
+}  // namespace
+
 bool PdfDocument::AddJpegFile(const std::string& path) {
+    if (RecodesLosslessly(compact)) {
+        // Re-coded by a worker, or here.
+        PreparedPage prepared;
+        if (!TakePrepared(path, 0, prepared)) prepared = PrepareJpeg(path, Options());
+        return AddPrepared(path, prepared);
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return Fail(std::string("cannot be read: ") + std::strerror(errno));
     std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
     JpegHeader header;
-    std::string error;
     bool added = false;
-    if (!ReadJpegHeader(file, header, error)) {
-        Fail(error);
-    } else if (verifyJpeg && !DecodeJpeg(file, error)) {
-        Fail("damaged JPEG: the full decode check failed (" + error + ")");
+    if (const std::string failure = ReadJpegForPage(*this, file, header); !failure.empty()) {
+        Fail(failure);
     } else {
-        if (!ignoreOrientation) header.orientation = ReadJpegOrientation(file);
         // A worker may check the file's markers while this copies it.
         const CheckAhead ahead = CheckedAhead(path, 0);
         added = TryAddPage(path, [&](PdfPage& page) { return page.AddJpeg(file, header, ahead); });
     }
     std::fclose(file);
     return added;
+}
+
+JpegRecoding RecodeJpegFile(const std::string& path) {
+    JpegRecoding recoding;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return recoding;  // the writer finds why
+    recoding.verdict.file = FileIdentity::Of(fd);
+    std::vector<std::uint8_t> bytes;
+    bool read = recoding.verdict.file.size >= 0;
+    if (read) {
+        bytes.resize(static_cast<std::size_t>(recoding.verdict.file.size));
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                read = false;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    ::close(fd);
+    if (!read) {
+        recoding.verdict.file = FileIdentity{};  // the writer reads the file itself
+        return recoding;
+    }
+    // The walk the copy would get: a file it refuses is refused with the same reason.
+    JpegMarkerWalk walk;
+    walk.Feed(bytes.data(), bytes.size());
+    if (!walk.Finish()) {
+        recoding.verdict.failure = JpegWalkFailure(walk);
+        return recoding;
+    }
+    recoding.data = RecodeJpeg(bytes.data(), bytes.size());
+    return recoding;
+}
+
+PreparedPage PrepareJpeg(const std::string& path, const PageOptions&) {
+    auto recoding = std::make_shared<const JpegRecoding>(RecodeJpegFile(path));
+    return PreparedPage::Ready([path, recoding](PdfPage& page) { return AddRecodedJpeg(page, path, *recoding); });
 }
 
 const char* JpegColourSpace(int components) {
@@ -213,12 +302,22 @@ void EndJpegImage(PdfDocument& document, std::int32_t length, std::int64_t count
 }
 
 bool PdfPage::AddJpeg(std::FILE* file, const JpegHeader& header, const CheckAhead& ahead) {
+    return WriteJpegImage(*this, file, header, ahead, nullptr);
+}
+
+namespace {
+
+// The image and the page of PdfPage::AddJpeg; `recoded`, when given, is the same image in fewer
+// bytes, written instead of the file (the walk's verdict is then `ahead`, ready).
+bool WriteJpegImage(PdfPage& page, std::FILE* file, const JpegHeader& header, const CheckAhead& ahead,
+                    const std::vector<std::uint8_t>* recoded) {
+    PdfDocument& document = page.document;
     PdfOutputStream& out = document.Stream();
     document.GetTrace().Write("JPGPDF!\n");
     const char* colorSpace = JpegColourSpace(header.components);
     if (!colorSpace) {
         document.GetTrace().Write("unknown jpeg color space\n");
-        return Fail(Format("unsupported JPEG colour space (%d components)", header.components));
+        return page.Fail(Format("unsupported JPEG colour space (%d components)", header.components));
     }
     // An archival document gives CMYK data the file's own profile, or the package's CMYK profile.
     std::vector<std::uint8_t> ownProfile;
@@ -234,27 +333,32 @@ bool PdfPage::AddJpeg(std::FILE* file, const JpegHeader& header, const CheckAhea
         archivalSpace = Format("[/ICCBased %ld 0 R]\r/Decode [1 0 1 0 1 0 1 0]\n", static_cast<long>(profileObject));
         colorSpace = archivalSpace.c_str();
     }
-    const std::int32_t length = BeginJpegImage(*this, header.width, header.height, colorSpace, {});
+    const std::int32_t length = BeginJpegImage(page, header.width, header.height, colorSpace, {});
 
     // The whole file, every marker and any bytes after the end-of-image marker included. Its
     // markers are walked: a file whose structure is broken gives no page rather than one that
     // viewers fail on. When a worker walks them, the file is copied in the system, not read here.
     const int fd = fileno(file);
     std::int64_t copied = 0;
-    if (ahead.valid()) {
+    if (recoded) {
+        // The same image coded in fewer bytes, made from this file; the walk's verdict is known.
+        if (const std::string& failure = ahead.get().failure; !failure.empty()) return page.Fail(failure);
+        out.Write(recoded->data(), recoded->size());
+        copied = static_cast<std::int64_t>(recoded->size());
+    } else if (ahead.valid()) {
         const FileIdentity identity = FileIdentity::Of(fd);
-        if (identity.size < 0) return Fail("cannot be read: " + std::string(std::strerror(errno)));
+        if (identity.size < 0) return page.Fail("cannot be read: " + std::string(std::strerror(errno)));
         if (!out.CopyFrom(fd, 0, static_cast<std::uint64_t>(identity.size))) {
-            return Fail("cannot be read: read error while copying");
+            return page.Fail("cannot be read: read error while copying");
         }
         copied = identity.size;
         const CopyVerdict& verdict = ahead.get();
         // Checked again here when the worker read another file (it was replaced in between).
         const std::string failure = verdict.file == identity ? verdict.failure : CheckCopiedJpeg(fd).failure;
-        if (!failure.empty()) return Fail(failure);
+        if (!failure.empty()) return page.Fail(failure);
     } else {
         const long resume = std::ftell(file);
-        if (std::fseek(file, 0, SEEK_SET) != 0) return Fail("cannot be read: seek failed");
+        if (std::fseek(file, 0, SEEK_SET) != 0) return page.Fail("cannot be read: seek failed");
         JpegMarkerWalk walk;
         unsigned char piece[1024];
         for (;;) {
@@ -265,19 +369,21 @@ bool PdfPage::AddJpeg(std::FILE* file, const JpegHeader& header, const CheckAhea
             copied += static_cast<std::int64_t>(n);
         }
         // A read error would leave a JPEG cut short in the PDF: no page rather than a damaged one.
-        if (std::ferror(file)) return Fail("cannot be read: read error while copying");
-        if (!walk.Finish()) return Fail(JpegWalkFailure(walk));
+        if (std::ferror(file)) return page.Fail("cannot be read: read error while copying");
+        if (!walk.Finish()) return page.Fail(JpegWalkFailure(walk));
         std::fseek(file, resume, SEEK_SET);
     }
     EndJpegImage(document, length, copied);
     if (!ownProfile.empty()) document.WriteIccProfile(profileObject, ownProfile, 4);
 
-    if (!WritePage(ImageExtent{header.width, header.height, JpegDpi(header.xDensity), JpegDpi(header.yDensity),
-                               header.orientation})) {
+    if (!page.WritePage(ImageExtent{header.width, header.height, JpegDpi(header.xDensity),
+                                    JpegDpi(header.yDensity), header.orientation})) {
         return false;
     }
     out.Flush();
     return true;
 }
+
+}  // namespace
 
 }  // namespace quorvel

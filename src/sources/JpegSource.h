@@ -1,15 +1,20 @@
 #pragma once
 // JPEG pass-through: the header is read with libjpeg; the file itself is copied unchanged into
-// a DCTDecode image (PdfPage::AddJpeg).
+// a DCTDecode image (PdfPage::AddJpeg), or in a compact document re-coded without loss.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "pdf/CopyVerdict.h"
 
 namespace quorvel {
 
 class PdfDocument;
 class PdfPage;
+struct PageOptions;
+struct PreparedPage;
 
 struct JpegHeader {
     std::uint32_t width = 0;
@@ -32,6 +37,19 @@ double JpegDpi(std::uint16_t density);
 // Decodes the whole open JPEG file (from its start) and drops the pixels: false, with libjpeg's
 // message in `error`, when the library fails or warns of corrupt data. The optional full check.
 bool DecodeJpeg(std::FILE* file, std::string& error);
+
+// A JPEG file re-coded into fewer bytes (compact documents), apart from the writer: the verdict
+// of the marker walk the copy would get, on the file as it was read, and the re-coded stream
+// (RecodeJpeg; empty when the file is copied: nothing smaller, or the walk failed).
+struct JpegRecoding {
+    CopyVerdict verdict;
+    std::vector<std::uint8_t> data;
+};
+JpegRecoding RecodeJpegFile(const std::string& path);
+// A JPEG file's page in a compact document, prepared by a worker or by the document: re-coded
+// (RecodeJpegFile), and written when the page is written, as the file's header and the document
+// then have it.
+PreparedPage PrepareJpeg(const std::string& path, const PageOptions& options);
 
 // The text after "/ColorSpace " for a JPEG of `components` components (1, 3 or 4; an inverted
 // /Decode for 4, as Adobe writes CMYK); null for any other count.

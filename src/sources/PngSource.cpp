@@ -17,6 +17,7 @@
 //
 // Any failure returns false with a reason; the dispatcher then rolls the file back to the page
 // mark, so nothing half-written stays in the PDF.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -36,6 +37,7 @@
 #include "sources/PngChunks.h"
 #include "sources/PngDataCheck.h"
 #include "sources/PngReader.h"
+#include "sources/PngRecode.h"
 #include "sources/PngTransparency.h"
 #include "sources/raster/RasterEncoders.h"
 
@@ -163,9 +165,10 @@ std::string CheckIdatData(const PngHeader& header, std::FILE* file, std::uint64_
 
 // Non-interlaced gray, RGB and palette images of up to 8 bits: the IDAT data, as they are.
 // `ahead`, when valid, is a worker's check of the same data: they are then copied without being
-// looked at here.
+// looked at here. `recoded`, when given, is the same rows in fewer bytes (RecodeCopiedData), written
+// instead of the file's data.
 bool WritePassThrough(PdfPage& page, const PngHeader& header, PngReader& reader, std::FILE* file,
-                      const CheckAhead& ahead) {
+                      const CheckAhead& ahead, const std::vector<std::uint8_t>* recoded) {
     PdfDocument& document = page.document;
     PdfOutputStream& out = document.Stream();
     const PngTransparency transparency(header);
@@ -186,10 +189,13 @@ bool WritePassThrough(PdfPage& page, const PngHeader& header, PngReader& reader,
     const int colors = header.colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
     out.Write(Format("/Length %ld\n/Filter\n/FlateDecode\n/DecodeParms\n<</Predictor 15\n/Columns %d\n/Colors "
                      "%d\n/BitsPerComponent %i\n>>\n>>\nstream\n",
-                     L(static_cast<std::int64_t>(total)), static_cast<int>(header.width), colors, header.bitDepth));
+                     L(static_cast<std::int64_t>(recoded ? recoded->size() : total)), static_cast<int>(header.width),
+                     colors, header.bitDepth));
     // The data are inflated (and dropped) to check them: a stream that is damaged or holds too
     // few rows gives no page rather than one that viewers fail on.
-    if (ahead.valid()) {
+    if (recoded) {
+        out.Write(recoded->data(), recoded->size());  // made from data that passed the check
+    } else if (ahead.valid()) {
         const int fd = fileno(file);
         const bool copied = CopyIdatRanges(file, total, [&](std::int64_t offset, std::uint32_t count) {
             return out.CopyFrom(fd, offset, count);
@@ -413,13 +419,15 @@ public:
     std::string error;  // empty when the header was read
 };
 
-// The page of a PNG whose IDAT data are copied: read and written in one go, as the page is written.
-bool WriteCopiedPng(PdfPage& page, PngFile& png) {
+// The page of a PNG whose IDAT data are copied: read and written in one go, as the page is written
+// (or, when `recoded` is given, the same rows in fewer bytes).
+bool WriteCopiedPng(PdfPage& page, PngFile& png, const std::vector<std::uint8_t>* recoded = nullptr) {
     const PngHeader& header = png.reader.Header();
     page.document.GetTrace().Write("PNGPDF!\n");
     try {
         // A worker may check the data while they are copied.
-        if (!WritePassThrough(page, header, png.reader, png.file, page.document.CheckedAhead(png.path, 0))) return false;
+        const CheckAhead ahead = recoded ? CheckAhead{} : page.document.CheckedAhead(png.path, 0);
+        if (!WritePassThrough(page, header, png.reader, png.file, ahead, recoded)) return false;
     } catch (const std::bad_alloc&) {
         return page.Fail(Format("not enough memory to convert the image (%lu x %lu pixels)",
                                 static_cast<unsigned long>(header.width), static_cast<unsigned long>(header.height)));
@@ -428,6 +436,40 @@ bool WriteCopiedPng(PdfPage& page, PngFile& png) {
     // file position is free for the eXIf chunk's orientation.
     const int orientation = page.document.ignoreOrientation ? 1 : ReadPngOrientation(png.file);
     return page.WritePage(ImageExtent{header.width, header.height, 0, 0, orientation});
+}
+
+// The IDAT data of a PNG of the pass-through route in fewer bytes (RecodePngData), for a compact
+// document; empty when they are copied as they are: nothing smaller, or data the check refuses
+// (the copy then gives the reason). The file is left where it was.
+std::vector<std::uint8_t> RecodeCopiedData(PngFile& png) {
+    const PngHeader& header = png.reader.Header();
+    const std::int64_t at = ftello(png.file);
+    std::vector<std::uint8_t> recoded;
+    std::uint64_t total = 0;
+    std::string error;
+    std::uint64_t rowsBytes = 0;
+    const bool held = !__builtin_mul_overflow(PassThroughRowBytes(header) + 1, std::uint64_t{header.height}, &rowsBytes) &&
+                      rowsBytes <= kMaxRecodedPngRows;
+    if (at >= 0 && held && SumIdatLengths(png.file, total, error) && total <= rowsBytes * 2) {
+        std::vector<std::uint8_t> data;
+        data.reserve(static_cast<std::size_t>(total));
+        PngDataCheck check(PassThroughRowBytes(header), header.height);
+        const auto sink = [&](const std::uint8_t* bytes, std::size_t count) {
+            check.Feed(bytes, count);
+            data.insert(data.end(), bytes, bytes + count);
+        };
+        if (CopyIdatData(png.file, total, sink, error) && check.Finish()) {
+            const int colors = header.colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
+            PngRows rows;
+            rows.rowBytes = static_cast<std::size_t>(PassThroughRowBytes(header));
+            rows.height = header.height;
+            rows.bytesPerPixel = std::max(1, colors * header.bitDepth / 8);
+            rows.filterNone = header.colorType == PNG_COLOR_TYPE_PALETTE || header.bitDepth < 8;
+            recoded = RecodePngData(data.data(), data.size(), rows);
+        }
+    }
+    if (at < 0 || fseeko(png.file, at, SEEK_SET) != 0) recoded.clear();  // the copy reads on from there
+    return recoded;
 }
 
 }  // namespace
@@ -459,6 +501,18 @@ PreparedPage PreparePng(const std::string& path, const PageOptions& options) {
     if (!png->error.empty()) return PreparedPage::Failed(png->error);
     const PngHeader& header = png->reader.Header();
     const PngRoute route = ChooseRoute(header);
+    // A compact document's copied data are re-coded here when that makes them smaller.
+    if (route == PngRoute::PassThrough && RecodesLosslessly(options.compact)) {
+        std::shared_ptr<const std::vector<std::uint8_t>> recoded;
+        try {
+            recoded = std::make_shared<const std::vector<std::uint8_t>>(RecodeCopiedData(*png));
+        } catch (const std::bad_alloc&) {
+            // Copied as it is.
+        }
+        if (recoded && !recoded->empty()) {
+            return PreparedPage::Ready([png, recoded](PdfPage& page) { return WriteCopiedPng(page, *png, recoded.get()); });
+        }
+    }
     // The copied route reads and writes in one go, as the page is written.
     if (route == PngRoute::PassThrough) {
         return PreparedPage::Ready([png](PdfPage& page) {

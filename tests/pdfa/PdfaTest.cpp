@@ -242,10 +242,14 @@ TEST(Pdfa, EveryRouteInBothOutputAndBilevelModesKeepsEveryClause) {
     const std::vector<std::string> inputs = EveryRoute(dir);
     std::string list;
     for (const std::string& input : inputs) list += " " + test::ShellQuote(input);
-    for (const bool jbig2 : {false, true}) {
-        SCOPED_TRACE(jbig2 ? "JBIG2" : "Group 4");
-        const std::string mode = jbig2 ? " --jbig2" : "";
-        const std::string one = dir.File(jbig2 ? "all-jbig2.pdf" : "all-g4.pdf");
+    const struct {
+        const char* name;
+        const char* option;
+    } modes[] = {{"g4", ""}, {"jbig2", " --jbig2"}, {"compact", " --compact"}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        const std::string mode = m.option;
+        const std::string one = dir.File(std::string("all-") + m.name + ".pdf");
         std::string output;
         ASSERT_EQ(test::RunCommand(kCli + " -q --pdfa --title 'Akte Nr. 7' --bookmarks name" + mode + " -o " +
                                        test::ShellQuote(one) + list + " 2>&1",
@@ -256,7 +260,7 @@ TEST(Pdfa, EveryRouteInBothOutputAndBilevelModesKeepsEveryClause) {
         EXPECT_EQ(test::PdfPageCount(one), static_cast<int>(inputs.size()) + 2);
         ExpectArchival(one);
 
-        const std::string folder = dir.File(jbig2 ? "each-jbig2" : "each-g4");
+        const std::string folder = dir.File(std::string("each-") + m.name);
         ASSERT_EQ(test::RunCommand(kCli + " -q --pdfa" + mode + " -d " + test::ShellQuote(folder) + list + " 2>&1",
                                    &output),
                   0)

@@ -131,6 +131,16 @@ RgbImage DecodeJpeg(const std::string& jpeg) {
     return image;
 }
 
+std::vector<std::uint8_t> DecodeJpegSamples(const std::string& jpeg, int& components) {
+    jpeg_decompress_struct cinfo{};
+    JpegFailure failure{};
+    std::vector<std::uint8_t> samples;
+    components = 0;
+    if (!DecodeWithLibjpeg(jpeg, cinfo, failure, samples)) return {};
+    components = cinfo.output_components;
+    return samples;
+}
+
 std::string WithExifSegment(const std::string& jpeg, const std::string& tiffBlock) {
     std::size_t at = 2;
     if (jpeg.size() > 6 && static_cast<unsigned char>(jpeg[3]) == 0xE0) {

@@ -27,6 +27,9 @@ std::string WriteTestJpeg(const std::string& path, const JpegSpec& spec);
 std::vector<std::uint8_t> TestGradient(int width, int height);
 // A JPEG stream decoded with libjpeg's defaults (gray expanded to RGB); empty if it fails.
 RgbImage DecodeJpeg(const std::string& jpeg);
+// Every component of a JPEG stream as libjpeg's defaults give them (CMYK and YCCK as CMYK), row
+// after row, and their count; empty if it fails.
+std::vector<std::uint8_t> DecodeJpegSamples(const std::string& jpeg, int& components);
 // The JPEG with an APP1 segment "Exif\0\0" + `tiffBlock` put right after its JFIF segment (or its
 // start-of-image marker when it has none).
 std::string WithExifSegment(const std::string& jpeg, const std::string& tiffBlock);
