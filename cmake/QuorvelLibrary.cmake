@@ -1,6 +1,6 @@
 # The conversion core as a library for other programs: the public headers of include/quorvel/, a
 # shared library libquorvel.so.MAJOR that exports only their symbols, the static libquorvel.a, a
-# CMake package (find_package(Quorvel 1.0 REQUIRED) -> Quorvel::core, Quorvel::core_static) and
+# CMake package (find_package(Quorvel 2.0 REQUIRED) -> Quorvel::core, Quorvel::core_static) and
 # quorvel.pc; and the Python module over the same API (python/).
 #
 # Both libraries are the objects of quorvel-core, the target the programs link: they are compiled

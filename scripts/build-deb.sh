@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian packages in build-deb/ (a Release build without the tests, with Debian's
 # hardening flags, stripped, Depends from dpkg-shlibdeps) and checks what they hold, lintian too:
-# quorvel_<version>_<arch>.deb (the programs), libquorvel1, libquorvel-dev and python3-quorvel.
+# quorvel_<version>_<arch>.deb (the programs), libquorvelN (N the SONAME's major version), libquorvel-dev
+# and python3-quorvel.
 # Install them with: sudo apt install ./build-deb/*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."

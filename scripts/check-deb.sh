@@ -2,13 +2,13 @@
 # Shows what a quorvel .deb holds and checks it: the programs, desktop entry, icon, AppStream
 # metadata, man pages and bash completion are in it; Depends names the libraries the programs
 # link or load; the unpacked quorvel-cli answers --help and converts an image into a PDF qpdf accepts.
-# With the library's packages named too (libquorvel1, libquorvel-dev, python3-quorvel, as
+# With the library's packages named too (libquorvelN, libquorvel-dev, python3-quorvel, as
 # scripts/build-deb.sh makes them), each is checked for its files and Depends, and, unpacked
 # together, a program is built against the headers and library and the Python module converts.
 # Every package has its copyright file and changelog, and lintian finds no error and no warning
 # in them (a package made from the test build, --test-build, lies outside the multiarch folder:
 # its prefix is /usr/local, so lintian's word on that is left out).
-# Usage: check-deb.sh quorvel_*.deb [libquorvel1_*.deb libquorvel-dev_*.deb python3-quorvel_*.deb]
+# Usage: check-deb.sh quorvel_*.deb [libquorvelN_*.deb libquorvel-dev_*.deb python3-quorvel_*.deb]
 #                     [--gui-optional] [--test-build]
 set -euo pipefail
 # Piped output is matched with `grep ... >/dev/null`, never `grep -q`: grep -q stops reading at the
@@ -87,14 +87,15 @@ echo "check-deb: $(basename "$deb") passed"
 
 [[ ${#libraries[@]} -gt 0 ]] || exit 0
 version=$(dpkg-deb --field "$deb" Version)
+major=${version%%.*}  # the library package is named after its SONAME: libquorvel$major
 for package in "${libraries[@]}"; do
   name=$(dpkg-deb --field "$package" Package)
   contents=$(dpkg-deb --contents "$package")
   echo "== $name"; dpkg-deb --field "$package" Package Version Depends; echo "$contents" | awk '{ print $6, $7, $8 }'
   depends=$(dpkg-deb --field "$package" Depends)
   case $name in
-    libquorvel1)
-      grep -q ' ./usr/lib/.*/\?libquorvel\.so\.1 -> libquorvel\.so\.1\.' <<<"$contents" || fail "$name lacks libquorvel.so.1"
+    "libquorvel$major")
+      grep -q " ./usr/lib/.*/\\?libquorvel\\.so\\.$major -> libquorvel\\.so\\.$major\\." <<<"$contents" || fail "$name lacks libquorvel.so.$major"
       ! grep -q -E '\.h$|libquorvel\.so$|\.a$' <<<"$contents" || fail "$name holds development files"
       for library in libjpeg62-turbo libpng16 libtiff libstdc++6; do
         grep -q "$library" <<<"$depends" || fail "$name: Depends does not name $library: $depends"
@@ -106,13 +107,13 @@ for package in "${libraries[@]}"; do
                   'lib/.*cmake/Quorvel/QuorvelConfig\.cmake' 'lib/.*pkgconfig/quorvel\.pc'; do
         grep -q " ./usr/$path" <<<"$contents" || fail "$name lacks $path"
       done
-      grep -q "libquorvel1 (= $version)" <<<"$depends" || fail "$name: Depends does not pin libquorvel1: $depends"
+      grep -q "libquorvel$major (= $version)" <<<"$depends" || fail "$name: Depends does not pin libquorvel$major: $depends"
       ;;
     python3-quorvel)
       for path in __init__.py __init__.pyi py.typed '_quorvel\.cpython-[0-9]*-.*\.so'; do
         grep -q " ./usr/lib/python3/dist-packages/quorvel/$path" <<<"$contents" || fail "$name lacks quorvel/$path"
       done
-      grep -q "libquorvel1 (= $version)" <<<"$depends" && grep -q "python3 (>= 3" <<<"$depends" ||
+      grep -q "libquorvel$major (= $version)" <<<"$depends" && grep -q "python3 (>= 3" <<<"$depends" ||
         fail "$name: Depends: $depends"
       ;;
     *) fail "unexpected package $name" ;;
@@ -122,12 +123,12 @@ done
 # The library's packages unpacked together: a program built against them, and the module.
 for package in "${libraries[@]}"; do dpkg-deb -x "$package" "$work/lib-root"; done
 root=$work/lib-root/usr
-libdir=$(dirname "$(find "$root/lib" -name libquorvel.so.1)")
+libdir=$(dirname "$(find "$root/lib" -name "libquorvel.so.$major")")
 if [[ -f $root/include/quorvel/quorvel.h ]]; then
   # A library built with the sanitizers (the test suite's second build) loads only into a
   # program that starts their runtime first: the example is then built with them too.
   sanitize=()
-  readelf -d "$libdir/libquorvel.so.1" | grep 'libasan' >/dev/null && sanitize=(-fsanitize=address,undefined)
+  readelf -d "$libdir/libquorvel.so.$major" | grep 'libasan' >/dev/null && sanitize=(-fsanitize=address,undefined)
   c++ -std=c++17 "${sanitize[@]}" -I "$root/include" "$here/examples/cpp/convert.cpp" -L "$libdir" -lquorvel -o "$work/example" ||
     fail "building the example against libquorvel-dev"
   LD_LIBRARY_PATH=$libdir "$work/example" "$work/example.pdf" "$here/tests/data/samples/01-photo.jpg" ||

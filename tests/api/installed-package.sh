@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix (cmake --install) and builds the example program
-# examples/cpp/convert.cpp against the INSTALLED tree: with CMake (find_package(Quorvel 1.0),
+# examples/cpp/convert.cpp against the INSTALLED tree: with CMake (find_package(Quorvel 2.0),
 # Quorvel::core and Quorvel::core_static) and with pkg-config (shared, and static with
 # --static). Each program must convert a sample into a PDF qpdf accepts. Also checks what the
 # shared library is: its SONAME, and that it exports the public API and nothing of the core.
@@ -12,8 +12,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
-libdir=$(dirname "$(find "$prefix" -name libquorvel.so.1 | head -1)")
-[[ -n $libdir ]] || fail "libquorvel.so.1 was not installed"
+libdir=$(dirname "$(find "$prefix" -name libquorvel.so.2 | head -1)")
+[[ -n $libdir ]] || fail "libquorvel.so.2 was not installed"
 for file in "$libdir/libquorvel.a" "$libdir/libquorvel.so" "$libdir/pkgconfig/quorvel.pc" \
             "$libdir/cmake/Quorvel/QuorvelConfig.cmake" "$libdir/cmake/Quorvel/QuorvelConfigVersion.cmake" \
             "$prefix/include/quorvel/quorvel.h" "$prefix/include/quorvel/Version.h"; do
@@ -21,11 +21,11 @@ for file in "$libdir/libquorvel.a" "$libdir/libquorvel.so" "$libdir/pkgconfig/qu
 done
 # Only the public headers: no header of the core.
 [[ $(find "$prefix/include" -name '*.h' | wc -l) -eq 7 ]] || fail "installed headers: $(find "$prefix/include" -name '*.h')"
-soname=$(readelf -d "$libdir/libquorvel.so.1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-[[ $soname == libquorvel.so.1 ]] || fail "SONAME is '$soname'"
+soname=$(readelf -d "$libdir/libquorvel.so.2" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[[ $soname == libquorvel.so.2 ]] || fail "SONAME is '$soname'"
 # Exported: quorvel:: classes and functions of the public API (and their vtables, type data).
-exported=$(nm -D --defined-only "$libdir/libquorvel.so.1" | awk '{ print $3 }' | c++filt)
-stray=$(grep -v -E '^QUORVEL_1$' <<<"$exported" | grep -v -E '^(typeinfo (name )?for |vtable for )?quorvel::(Converter|Options|Report|Progress|Input|Version)\b' || true)
+exported=$(nm -D --defined-only "$libdir/libquorvel.so.2" | awk '{ print $3 }' | c++filt)
+stray=$(grep -v -E '^QUORVEL_2$' <<<"$exported" | grep -v -E '^(typeinfo (name )?for |vtable for )?quorvel::(Converter|Options|Report|Progress|Input|Version)\b' || true)
 [[ -z $stray ]] || fail "libquorvel.so exports more than the public API: $(head -20 <<<"$stray")"
 grep -q '^quorvel::Converter::Convert(' <<<"$exported" || fail "quorvel::Converter::Convert is not exported"
 
@@ -50,17 +50,17 @@ for kind in shared static; do
 done
 # ldd's output is taken whole first: grep -q leaving a pipe early would fail it under pipefail.
 needs=$(ldd "$work/cmake-shared/convert")
-grep -q "libquorvel.so.1 => $libdir/" <<<"$needs" || fail "the CMake program does not use the installed libquorvel.so.1"
+grep -q "libquorvel.so.2 => $libdir/" <<<"$needs" || fail "the CMake program does not use the installed libquorvel.so.2"
 needs=$(ldd "$work/cmake-static/convert")
 ! grep -q libquorvel <<<"$needs" || fail "the static program needs libquorvel.so"
 # A version the package does not offer is refused.
-sed 's/Quorvel 1.0 REQUIRED/Quorvel 2.0 REQUIRED/' "$source/examples/cpp/CMakeLists.txt" > "$work/v2.txt"
+sed 's/Quorvel 2.0 REQUIRED/Quorvel 3.0 REQUIRED/' "$source/examples/cpp/CMakeLists.txt" > "$work/v2.txt"
 mkdir -p "$work/v2" && cp "$work/v2.txt" "$work/v2/CMakeLists.txt" && cp "$source/examples/cpp/convert.cpp" "$work/v2/"
-! cmake -S "$work/v2" -B "$work/v2/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null 2>&1 || fail "find_package(Quorvel 2.0) was satisfied"
+! cmake -S "$work/v2" -B "$work/v2/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null 2>&1 || fail "find_package(Quorvel 3.0) was satisfied"
 
 # pkg-config, shared and static.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-[[ $(pkg-config --modversion quorvel) =~ ^1\. ]] || fail "pkg-config --modversion quorvel"
+[[ $(pkg-config --modversion quorvel) =~ ^2\. ]] || fail "pkg-config --modversion quorvel"
 c++ -std=c++17 "$source/examples/cpp/convert.cpp" -o "$work/pc-shared" $(pkg-config --cflags --libs quorvel) ||
   fail "compiling with pkg-config"
 LD_LIBRARY_PATH=$libdir check_run "$work/pc-shared" pc-shared
