@@ -8,9 +8,11 @@
 //     quorvel::Report report = converter.Convert({"a.jpg", "b.tif"}, "out.pdf", options);
 //     if (!report.Wrote()) std::cerr << report.error << "\n";
 //
-// Output files are written safely: into a new temporary file beside the target that replaces it
-// only when complete, so a failed or stopped run never leaves a damaged file and an existing file
-// keeps its bytes until the new one is whole. An output that is one of the inputs is refused.
+// An existing file is never replaced unless Options::overwrite says so: without it, a run whose
+// output (or one of whose outputs) exists is refused before anything is written. Output files
+// are written safely: into a new temporary file beside the target that replaces it only when
+// complete. A run that fails or is stopped never replaces a file that existed before it, and never
+// leaves a damaged file. An output that is one of the inputs is refused.
 //
 // A Converter runs one conversion at a time; Stop may be called from any thread. Several
 // Converters may convert at once on different threads.
@@ -63,21 +65,23 @@ public:
 
     // Every input's pages into the one PDF `output` (a path: "-" is a file of that name). No page
     // at all: no PDF is written (an existing file keeps its bytes) and the report's problems say why.
+    // An existing `output` is refused unless options.overwrite is set.
     Report Convert(const std::vector<Input>& inputs, const std::string& output, const Options& options,
                    Progress* progress = nullptr);
 
     // One PDF per input in `folder` (created when missing), named after the input with its last
     // extension replaced by ".pdf"; a name an earlier input of the list already has gets " (2)",
     // " (3)", ...: "a/x.png" and "b/x.jpg" give "x.pdf" and "x (2).pdf". An input that gives no page
-    // gives no PDF.
+    // gives no PDF. When any of these PDFs exists already, the run is refused unless
+    // options.overwrite is set.
     Report ConvertEach(const std::vector<Input>& inputs, const std::string& folder, const Options& options,
                        Progress* progress = nullptr);
 
-    // Ends the conversion in progress after the page being written: one PDF is finished with the
-    // pages written so far (a valid file), ConvertEach keeps the PDFs that are complete. The report
-    // says `stopped`. Called while no conversion runs, it stops the next one as soon as it starts
-    // (so a Stop from another thread is never lost to a conversion that is just starting); every
-    // conversion clears the request when it returns.
+    // Ends the conversion in progress after the page being written; the report says `stopped`.
+    // Convert finishes a new PDF with the pages written so far (a valid file), but leaves a file
+    // that existed before the run as it was (nothing is written then); ConvertEach keeps the PDFs
+    // that are complete. A conversion is in progress from the moment Convert or ConvertEach is
+    // called until it returns: a Stop at any other time does nothing, and never stops a later run.
     void Stop();
 
 private:

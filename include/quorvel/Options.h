@@ -86,6 +86,11 @@ struct QUORVEL_API Options {
     double dpi = 0;
     bool forceDpi = false;
 
+    // Replace files that exist already at the outputs: Convert's file, ConvertEach's PDFs, the
+    // sidecar text file. False (the default): a run that would replace any is refused before it
+    // writes anything (Report::Error::OutputExists).
+    bool overwrite = false;
+
     // Processors to use (0: all of them). One PDF has this many pages prepared at once;
     // ConvertEach converts this many files at once. The files written are the same for every value.
     unsigned jobs = 0;

@@ -1,6 +1,7 @@
 #include "quorvel/Converter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -9,7 +10,9 @@
 #include "api/CoreOptions.h"
 #include "api/MemoryInputs.h"
 #include "job/ConversionJob.h"
+#include "job/OutputPlan.h"
 #include "pdf/PdfDocument.h"
+#include "platform/CreateProblem.h"
 #include "platform/FileList.h"
 #include "platform/ProgressSink.h"
 #include "platform/Reporter.h"
@@ -19,15 +22,47 @@ namespace quorvel {
 
 namespace {
 
-// The run's one message (an output that cannot be created or written); the per-input reasons
-// come from the job's summary.
+// The run's one message (an output that cannot be created or written, or that is an input), with
+// its kind and the system's reason; the per-input reasons come from the job's summary.
 class ErrorReporter : public NullReporter {
 public:
     void ShowError(const std::string& text, const std::string&) override {
-        if (error.empty()) error = text;
+        if (!error.empty()) return;
+        error = text;
+        static constexpr std::string_view kCannotCreate = "Cannot create file ";
+        if (text.find(": it is the input file ") != std::string::npos) {
+            kind = Report::Error::OutputIsInput;
+            return;
+        }
+        kind = Report::Error::CannotWrite;
+        // A create refused without a reason: the file system is asked why.
+        if (text.starts_with(kCannotCreate) && text.find(": ", kCannotCreate.size()) == std::string::npos) {
+            const CreateProblem problem = WhyNotCreatable(text.substr(kCannotCreate.size()));
+            systemError = problem.error;
+            if (!problem.reason.empty()) error += ": " + problem.reason;
+        }
     }
     std::string error;
+    Report::Error kind = Report::Error::None;
+    int systemError = 0;
 };
+
+Report Refused(Report::Error kind, std::string error, int systemError = 0) {
+    Report report;
+    report.errorKind = kind;
+    report.error = std::move(error);
+    report.systemError = systemError;
+    return report;
+}
+
+// The first of `paths` at which something exists (a file, a folder, a link), or an empty string.
+std::string FirstExisting(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        std::error_code ignored;
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) return path;
+    }
+    return {};
+}
 
 // The job's progress in the library's terms, with list places mapped back to the caller's.
 class ProgressAdapter : public NullProgressSink {
@@ -67,8 +102,9 @@ std::string WithNames(std::string text, const std::vector<std::pair<std::string,
 // Not part of the API, though nested in a class that is: hidden.
 struct __attribute__((visibility("hidden"))) Converter::Impl {
     std::mutex mutex;
-    ConversionJob* job = nullptr;  // the job running, if any
-    bool stop = false;             // a stop request not yet taken by a run
+    bool running = false;          // Convert or ConvertEach has been called and has not returned
+    ConversionJob* job = nullptr;  // the job of that run, once it has one
+    bool stop = false;             // that run is to stop
 
     Report Run(const std::vector<Input>& inputs, const std::string& target, bool each, const Options& options,
                Progress* progress);
@@ -79,6 +115,8 @@ Converter::~Converter() = default;
 
 void Converter::Stop() {
     std::lock_guard lock(impl_->mutex);
+    // Only the run in progress stops: a request while none runs is not kept for the next.
+    if (!impl_->running) return;
     impl_->stop = true;
     if (impl_->job != nullptr) impl_->job->RequestStop();
 }
@@ -95,37 +133,39 @@ Report Converter::ConvertEach(const std::vector<Input>& inputs, const std::strin
 
 Report Converter::Impl::Run(const std::vector<Input>& inputs, const std::string& target, bool each,
                             const Options& options, Progress* progress) {
-    Report report;
-    // Whatever happens, the request to stop this run ends with it.
-    struct ClearStop {
+    // The run is in progress from here until it returns; whatever happens, a request to stop it
+    // ends with it.
+    {
+        std::lock_guard lock(mutex);
+        running = true;
+        stop = false;
+    }
+    struct EndRun {
         Impl& impl;
-        ~ClearStop() {
+        ~EndRun() {
             std::lock_guard lock(impl.mutex);
+            impl.running = false;
             impl.stop = false;
             impl.job = nullptr;
         }
-    } clearStop{*this};
+    } endRun{*this};
 
-    if (std::string error; !options.Check(&error)) {
-        report.error = "Unusable options: " + error;
-        return report;
-    }
+    if (std::string error; !options.Check(&error)) return Refused(Report::Error::Options, "Unusable options: " + error);
     if (each && options.bookmarks != Options::Bookmarks::None) {
-        report.error = "Unusable options: bookmarks need one PDF for all inputs";
-        return report;
+        return Refused(Report::Error::Options, "Unusable options: bookmarks need one PDF for all inputs");
     }
     if (each && !options.sidecarPath.empty()) {
-        report.error = "Unusable options: a sidecar text file needs one PDF for all inputs";
-        return report;
+        return Refused(Report::Error::Options, "Unusable options: a sidecar text file needs one PDF for all inputs");
     }
-    if (target.empty()) {
-        report.error = each ? "No output folder given" : "No output file given";
-        return report;
-    }
+    if (target.empty()) return Refused(Report::Error::Options, each ? "No output folder given" : "No output file given");
 
+    Report report;
     MemoryInputs staged;
     std::vector<std::string> paths;
-    if (!staged.Stage(inputs, paths, report.error)) return report;
+    if (!staged.Stage(inputs, paths, report.error, report.systemError)) {
+        report.errorKind = Report::Error::TemporaryFiles;
+        return report;
+    }
 
     // The job is given every input it can read; an image in memory of no known format is a
     // problem of its own, in its place.
@@ -149,15 +189,43 @@ Report Converter::Impl::Run(const std::vector<Input>& inputs, const std::string&
     if (!staged.Folder().empty()) renames.emplace_back(staged.Folder() + "/", "");
 
     ConversionOptions core = ToConversionOptions(options);
+    // "-" is the command line's word for standard output; to a library it is a file name.
+    const std::string outputPath = target == PdfDocument::kStandardOutput ? "./-" : target;
+    std::vector<std::string> outputs =
+        each ? OutputPlan::PerImageOutputs(target, jobPaths) : std::vector<std::string>{outputPath};
+    if (!options.sidecarPath.empty()) outputs.push_back(options.sidecarPath);
+    // An output that is an input would destroy the picture it is made from.
+    if (std::string output, input; OutputPlan::FindOutputThatIsAnInput(outputs, jobPaths, output, input)) {
+        report.errorKind = Report::Error::OutputIsInput;
+        report.error = WithNames("Cannot create file " + output + ": it is the input file " + input, renames);
+        return report;
+    }
+    // Without overwrite, no file is replaced: a run that would replace one writes nothing at all.
+    if (!options.overwrite) {
+        const std::string existing = FirstExisting(outputs);
+        if (!existing.empty()) {
+            report.errorKind = Report::Error::OutputExists;
+            report.systemError = EEXIST;
+            report.error = "Cannot create file " + existing + ": it exists already (set overwrite to replace it)";
+            return report;
+        }
+    }
     if (each) {
         core.outputMode = OutputMode::PdfPerImage;
         core.outputFolder = target;
-        std::error_code ignored;
-        if (!std::filesystem::is_directory(target, ignored)) std::filesystem::create_directories(target, ignored);
+        std::error_code error;
+        if (!std::filesystem::is_directory(target, error)) {
+            std::filesystem::create_directories(target, error);
+            if (error) {
+                report.errorKind = Report::Error::CannotWrite;
+                report.systemError = error.value();
+                report.error = "Cannot create the folder " + target + ": " + SystemErrorText(error.value());
+                return report;
+            }
+        }
     } else {
         core.outputMode = OutputMode::OnePdf;
-        // "-" is the command line's word for standard output; to a library it is a file name.
-        core.outputPath = target == PdfDocument::kStandardOutput ? "./-" : target;
+        core.outputPath = outputPath;
     }
 
     ErrorReporter reporter;
@@ -179,6 +247,8 @@ Report Converter::Impl::Run(const std::vector<Input>& inputs, const std::string&
 
     const RunSummary& summary = job.Summary();
     report.error = WithNames(reporter.error, renames);
+    report.errorKind = reporter.kind;
+    report.systemError = reporter.systemError;
     report.stopped = summary.stopped;
     report.inputsReached = summary.inputsVisited + unknown.size();
     report.pagesWritten = summary.pagesWritten;

@@ -42,7 +42,8 @@ std::string MemoryInputs::NameFor(std::size_t index, const void* data, std::size
     return "image-" + std::to_string(index + 1) + ExtensionOf(data, size);
 }
 
-bool MemoryInputs::Stage(const std::vector<Input>& inputs, std::vector<std::string>& paths, std::string& error) {
+bool MemoryInputs::Stage(const std::vector<Input>& inputs, std::vector<std::string>& paths, std::string& error,
+                         int& systemError) {
     paths.clear();
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const Input& input = inputs[i];
@@ -54,6 +55,7 @@ bool MemoryInputs::Stage(const std::vector<Input>& inputs, std::vector<std::stri
             const char* tmp = std::getenv("TMPDIR");
             std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quorvel-XXXXXX";
             if (::mkdtemp(pattern.data()) == nullptr) {
+                systemError = errno;
                 error = "Cannot create a temporary folder for the images in memory in " + pattern.substr(0, pattern.size() - 15) +
                         ": " + std::strerror(errno);
                 return false;
@@ -63,6 +65,7 @@ bool MemoryInputs::Stage(const std::vector<Input>& inputs, std::vector<std::stri
         const std::string path = folder_ + "/" + NameFor(i, input.Data(), input.Size());
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
+            systemError = errno;
             error = "Cannot write file " + path + ": " + std::strerror(errno);
             return false;
         }
@@ -70,7 +73,8 @@ bool MemoryInputs::Stage(const std::vector<Input>& inputs, std::vector<std::stri
         const bool written = WriteAll(fd, static_cast<const unsigned char*>(input.Data()), input.Size());
         const int savedErrno = errno;
         if (::close(fd) != 0 || !written) {
-            error = "Cannot write file " + path + ": " + std::strerror(written ? errno : savedErrno);
+            systemError = written ? errno : savedErrno;
+            error = "Cannot write file " + path + ": " + std::strerror(systemError);
             return false;
         }
         paths.push_back(path);

@@ -19,8 +19,9 @@ public:
     MemoryInputs& operator=(const MemoryInputs&) = delete;
 
     // Gives each input's path (a path input's own; a staged file's for one in memory). False, with
-    // `error`, when a staged file cannot be written (no room in the temporary folder, ...).
-    bool Stage(const std::vector<Input>& inputs, std::vector<std::string>& paths, std::string& error);
+    // `error` and the system's error number, when a staged file cannot be written (no room in the
+    // temporary folder, ...).
+    bool Stage(const std::vector<Input>& inputs, std::vector<std::string>& paths, std::string& error, int& systemError);
 
     // "image-N.ext" for input i (N = i + 1), the name an input in memory is known by.
     static std::string NameFor(std::size_t index, const void* data, std::size_t size);

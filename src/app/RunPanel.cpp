@@ -25,7 +25,7 @@ RunPanel::RunPanel(QWidget* parent) : QWidget(parent) {
     bar_->setValue(0);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("cancelButton");
-    cancel_->setToolTip("Stop after the page being converted; the PDF keeps the pages written so far");
+    cancel_->setToolTip("Stop after the page being converted; a new PDF keeps the pages written so far, an existing file is left as it was");
     cancel_->setAutoDefault(false);
     cancel_->setEnabled(false);
     connect(cancel_, &QPushButton::clicked, this, &RunPanel::cancelRequested);

@@ -20,6 +20,7 @@
 #include "pdf/ImageFileTypes.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/TemporaryFiles.h"
+#include "platform/CreateProblem.h"
 #include "platform/FileList.h"
 #include "platform/ProgressSink.h"
 #include "platform/Reporter.h"
@@ -120,23 +121,6 @@ std::string LowerFirst(std::string text) {
     return text;
 }
 
-std::string ErrnoText(int error) { return LowerFirst(std::strerror(error)); }
-
-// Why a plain create of `path` fails, in the words a shell would use; empty when nothing is
-// found wrong (the file may have been refused for a reason that has passed).
-std::string WhyNotCreatable(const std::string& path) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) return "it is a folder";
-    const fs::path parent = fs::path(path).parent_path();
-    const std::string folder = parent.empty() ? std::string(".") : parent.string();
-    const fs::file_status status = fs::status(folder, error);
-    if (!fs::exists(status)) return "the folder " + folder + " does not exist";
-    if (!fs::is_directory(status)) return folder + " is not a folder";
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) return ErrnoText(errno);
-    if (fs::exists(path, error) && ::access(path.c_str(), W_OK) != 0) return ErrnoText(errno);
-    return {};
-}
-
 // Diagnostic traces, one line each, after the name of the file being converted; the progress
 // line is cleared first so a trace never runs into it.
 class FileTrace : public Trace {
@@ -177,7 +161,7 @@ public:
         static constexpr std::string_view kCannotCreate = "Cannot create file ";
         // The bare message names only the path; the reason is found here, where a terminal can show it.
         if (text.starts_with(kCannotCreate) && text.find(": ", kCannotCreate.size()) == std::string::npos) {
-            const std::string why = WhyNotCreatable(text.substr(kCannotCreate.size()));
+            const std::string why = WhyNotCreatable(text.substr(kCannotCreate.size())).reason;
             if (!why.empty()) message += ": " + why;
         }
         std::fprintf(stderr, "quorvel-cli: %s\n", message.c_str());

@@ -111,6 +111,16 @@ bool ConversionJob::Run(const ConversionOptions& options, FileList& files, Progr
 
 bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files, ProgressSink& progress,
                               RunReporter& reporter) {
+    const bool toStandardOutput = options.outputPath == PdfDocument::kStandardOutput;
+    // A file there before the run is replaced only by a run that ends as asked: a stopped one
+    // leaves it as it was (the PDF and its text file go together: neither is written then).
+    auto exists = [](const std::string& path) {
+        std::error_code ignored;
+        return path != PdfDocument::kStandardOutput &&
+               std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+    };
+    const bool pdfExisted = !toStandardOutput && exists(options.outputPath);
+    const bool existed = pdfExisted || (!options.sidecarPath.empty() && exists(options.sidecarPath));
     PdfDocument document(options.outputPath, !options.useJbig2, reporter, reporter);
     if (!document.IsOpen()) return false;
     document.bookmarkMode = options.bookmarkMode;
@@ -145,7 +155,6 @@ bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files,
         };
     }
     const std::size_t lookAhead = 4 * static_cast<std::size_t>(threads_) + 4;
-    const bool toStandardOutput = options.outputPath == PdfDocument::kStandardOutput;
     for (; i < files.Count() && !stop_; ++i) {
         const std::string input = files.At(i);
         if (preparer) {
@@ -174,6 +183,11 @@ bool ConversionJob::RunOnePdf(const ConversionOptions& options, FileList& files,
     // No page at all: no PDF either, and an existing file keeps its bytes.
     if (document.ImageCount() == 0) {
         document.Discard();
+        return true;
+    }
+    if (stop_ && existed) {
+        document.Discard();
+        if (pdfExisted) summary_.outputsKept.push_back(options.outputPath);
         return true;
     }
     if (!document.Finish()) return false;

@@ -41,8 +41,10 @@ public:
     const RunSummary& Summary() const { return summary_; }
 
     // May be called from any thread: the run ends after the page being converted. In OnePdf mode
-    // the PDF is finished with the pages converted so far; in PdfPerImage mode a file stopped
-    // between its pages gives no PDF (an existing one of that name stays as it was).
+    // a new PDF is finished with the pages converted so far, while a file that existed before the
+    // run is left as it was (RunSummary::outputsKept names it; no PDF is written); in PdfPerImage
+    // mode a file stopped while it was converted gives no PDF (an existing one of that name stays
+    // as it was). A stopped run never replaces a file with a part of its pages.
     void RequestStop() { stop_ = true; }
     bool StopRequested() const { return stop_; }
 

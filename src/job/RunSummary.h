@@ -19,7 +19,9 @@ struct RunSummary {
     std::size_t inputsVisited = 0;            // list entries the run reached
     std::size_t pagesWritten = 0;             // pages in the PDFs actually put in place
     std::vector<std::string> outputsWritten;  // PDFs put in place, in list order
-    std::vector<std::string> outputsKept;     // existing PDFs left alone (keepExistingOutputs), in list order
+    // Existing PDFs left alone, in list order: skipped by keepExistingOutputs, or the one PDF of a
+    // stopped run, which replaces no file that was there before it.
+    std::vector<std::string> outputsKept;
     std::vector<Problem> problems;            // inputs without a page and skipped pages, in the order met
     std::size_t filesWithoutPage = 0;         // problems with pageIndex -1
     bool stopped = false;                     // a stop request ended the run early

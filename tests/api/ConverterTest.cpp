@@ -4,8 +4,13 @@
 // tested by installed-package.sh; the Python module's tests compare it with the command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "api/MemoryInputs.h"
 #include "quorvel/quorvel.h"
@@ -111,14 +116,168 @@ TEST(ConverterTest, ProgressAndStopping) {
     EXPECT_EQ(test::PdfPageCount(dir.File("b.pdf")), 1);
     EXPECT_TRUE(test::QpdfCheck(dir.File("b.pdf")));
 
-    // A stop between runs stops the next one at once, and only that one.
+    // A stop that comes while no run is in progress stops nothing: not the next run either.
     converter.Stop();
-    report = converter.ConvertEach({jpeg, jpeg}, dir.File("each"), options);
-    EXPECT_TRUE(report.stopped);
-    EXPECT_TRUE(report.outputs.empty());
     report = converter.ConvertEach({jpeg, jpeg}, dir.File("each"), options);
     EXPECT_FALSE(report.stopped);
     EXPECT_EQ(report.outputs, (std::vector<std::string>{dir.File("each/01-photo.pdf"), dir.File("each/01-photo (2).pdf")}));
+}
+
+class ThrowingProgress : public Progress {
+public:
+    void InputDone(std::size_t done, std::size_t, std::size_t) override {
+        if (done == 1) throw std::runtime_error("enough");
+    }
+};
+
+// A run that is stopped or fails never replaces a file that was there before it: with overwrite,
+// a stopped run leaves an existing 5-page PDF byte for byte; without a file there, the pages
+// written so far make a valid new PDF.
+TEST(ConverterTest, AStoppedOrFailedRunNeverReplacesAnExistingFile) {
+    TempDir dir;
+    const std::string jpeg = test::TestData("samples/01-photo.jpg");
+    Options options;
+    options.jobs = 1;
+    options.overwrite = true;
+    const std::string existing = dir.File("five.pdf");
+    ASSERT_EQ(Converter().Convert(std::vector<Input>(5, jpeg), existing, options).pagesWritten, 5u);
+    const std::string before = test::ReadFile(existing);
+
+    for (const unsigned jobs : {1u, 2u}) {
+        options.jobs = jobs;
+        Converter converter;
+        CountingProgress stopping;
+        stopping.stopAt = &converter;
+        Report report = converter.Convert(std::vector<Input>(10, jpeg), existing, options, &stopping);
+        EXPECT_TRUE(report.stopped);
+        EXPECT_TRUE(report.outputs.empty());
+        EXPECT_EQ(report.pagesWritten, 0u);
+        EXPECT_EQ(test::ReadFile(existing), before) << "jobs " << jobs;
+
+        ThrowingProgress throwing;
+        EXPECT_THROW(converter.Convert(std::vector<Input>(10, jpeg), existing, options, &throwing), std::runtime_error);
+        EXPECT_EQ(test::ReadFile(existing), before) << "jobs " << jobs;
+
+        // The next run is not stopped by what ended the last one.
+        report = converter.Convert({jpeg, jpeg}, dir.File("next.pdf"), options);
+        EXPECT_FALSE(report.stopped);
+        EXPECT_EQ(test::PdfPageCount(dir.File("next.pdf")), 2);
+
+        const std::string fresh = dir.File("fresh" + std::to_string(jobs) + ".pdf");
+        report = converter.Convert(std::vector<Input>(10, jpeg), fresh, options, &stopping);
+        EXPECT_TRUE(report.stopped);
+        EXPECT_EQ(report.outputs, std::vector<std::string>{fresh});
+        EXPECT_TRUE(test::QpdfCheck(fresh));
+        EXPECT_EQ(test::PdfPageCount(fresh), static_cast<int>(report.pagesWritten));
+    }
+    // Nothing but the PDFs is left in the folder (no temporary file).
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"five.pdf", "fresh1.pdf", "fresh2.pdf", "next.pdf"}));
+}
+
+// Without overwrite no existing file is replaced: a run that would replace one (the PDF, one of
+// ConvertEach's PDFs, the text file) writes nothing at all and says which file and why.
+TEST(ConverterTest, ExistingOutputsAreRefusedUnlessOverwriteIsSet) {
+    TempDir dir;
+    const std::string jpeg = test::TestData("samples/01-photo.jpg");
+    const std::string png = test::TestData("samples/png-rgb.png");
+    test::WriteFile(dir.File("out.pdf"), "mine");
+    std::filesystem::create_directory(dir.File("each"));
+    test::WriteFile(dir.File("each/png-rgb.pdf"), "mine");
+    test::WriteFile(dir.File("text.txt"), "mine");
+    const struct {
+        const char* name;
+        bool each;
+        std::string target;
+        std::string existing;
+        bool ocr;
+    } cases[] = {
+        {"one PDF", false, dir.File("out.pdf"), dir.File("out.pdf"), false},
+        {"a PDF of each", true, dir.File("each"), dir.File("each/png-rgb.pdf"), false},
+        {"the text file", false, dir.File("new.pdf"), dir.File("text.txt"), true},
+    };
+    for (const auto& c : cases) {
+        Options options;
+        if (c.ocr) {
+            options.ocrLanguages = "eng";
+            options.sidecarPath = dir.File("text.txt");
+        }
+        Converter converter;
+        auto run = [&] { return c.each ? converter.ConvertEach({jpeg, png}, c.target, options)
+                                       : converter.Convert({jpeg, png}, c.target, options); };
+        Report report = run();
+        EXPECT_EQ(report.errorKind, Report::Error::OutputExists) << c.name;
+        EXPECT_EQ(report.systemError, EEXIST) << c.name;
+        EXPECT_EQ(report.error, "Cannot create file " + c.existing + ": it exists already (set overwrite to replace it)");
+        EXPECT_TRUE(report.outputs.empty()) << c.name;
+        EXPECT_EQ(test::ReadFile(c.existing), "mine") << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("new.pdf"))) << c.name;
+        if (c.each) {
+            EXPECT_FALSE(std::filesystem::exists(dir.File("each/01-photo.pdf")));  // not even the new one
+        }
+
+        options.overwrite = true;
+        report = run();
+        EXPECT_EQ(report.errorKind, Report::Error::None) << c.name << ": " << report.error;
+        EXPECT_EQ(report.pagesWritten, 2u) << c.name;
+        EXPECT_TRUE(test::QpdfCheck(report.outputs.back())) << c.name;
+        EXPECT_NE(test::ReadFile(c.existing), "mine") << c.name;
+    }
+}
+
+// An output the system refuses: the reason and its error number, for programs to test.
+TEST(ConverterTest, OutputsThatCannotBeWrittenSayWhy) {
+    TempDir dir;
+    const std::string jpeg = test::TestData("samples/01-photo.jpg");
+    test::WriteFile(dir.File("plain"), "a file, not a folder");
+    std::filesystem::create_directory(dir.File("folder.pdf"));
+    const struct {
+        std::string output;
+        int systemError;
+        std::string reason;
+    } cases[] = {
+        {dir.File("missing/out.pdf"), ENOENT, "the folder " + dir.File("missing") + " does not exist"},
+        {dir.File("plain/out.pdf"), ENOTDIR, dir.File("plain") + " is not a folder"},
+        {dir.File("folder.pdf"), EISDIR, "it is a folder"},
+    };
+    Report report;
+    for (const auto& c : cases) {
+        Options options;
+        options.overwrite = true;
+        report = Converter().Convert({jpeg}, c.output, options);
+        EXPECT_EQ(report.errorKind, Report::Error::CannotWrite) << c.output;
+        EXPECT_EQ(report.systemError, c.systemError) << c.output;
+        EXPECT_EQ(report.error, "Cannot create file " + c.output + ": " + c.reason);
+    }
+    report = Converter().ConvertEach({jpeg}, dir.File("plain/each"), Options{});
+    EXPECT_EQ(report.errorKind, Report::Error::CannotWrite);
+    EXPECT_EQ(report.systemError, ENOTDIR);
+
+    test::WriteFile(dir.File("picture.jpg"), test::ReadFile(jpeg));
+    Options options;
+    options.overwrite = true;
+    report = Converter().Convert({dir.File("picture.jpg")}, dir.File("picture.jpg"), options);
+    EXPECT_EQ(report.errorKind, Report::Error::OutputIsInput);
+    EXPECT_EQ(report.error, "Cannot create file " + dir.File("picture.jpg") + ": it is the input file " + dir.File("picture.jpg"));
+    EXPECT_EQ(test::ReadFile(dir.File("picture.jpg")), test::ReadFile(jpeg));
+
+    report = Converter().Convert({jpeg}, dir.File("out.pdf"), [] { Options o; o.jobs = 999; return o; }());
+    EXPECT_EQ(report.errorKind, Report::Error::Options);
+
+    // A folder the user may not write (root may write any: the check needs an ordinary user).
+    if (::geteuid() == 0) return;
+    std::filesystem::create_directory(dir.File("locked"));
+    ::chmod(dir.File("locked").c_str(), 0555);
+    for (const bool each : {false, true}) {
+        report = each ? Converter().ConvertEach({jpeg}, dir.File("locked"), Options{})
+                      : Converter().Convert({jpeg}, dir.File("locked/out.pdf"), Options{});
+        EXPECT_EQ(report.errorKind, Report::Error::CannotWrite) << each;
+        EXPECT_EQ(report.systemError, EACCES) << each;
+        EXPECT_NE(report.error.find(": permission denied"), std::string::npos) << report.error;
+    }
+    ::chmod(dir.File("locked").c_str(), 0755);
 }
 
 TEST(ConverterTest, UnusableOptionsWriteNothing) {
