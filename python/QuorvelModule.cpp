@@ -84,6 +84,19 @@ py::str FileSystemText(const std::string& text) {
     return py::reinterpret_steal<py::str>(PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
 }
 
+// ConversionError.kind of a report's error (the Python names of quorvel::Report::Error).
+const char* ErrorKind(quorvel::Report::Error error) {
+    switch (error) {
+    case quorvel::Report::Error::None: return "";
+    case quorvel::Report::Error::Options: return "options";
+    case quorvel::Report::Error::OutputExists: return "output-exists";
+    case quorvel::Report::Error::OutputIsInput: return "output-is-input";
+    case quorvel::Report::Error::CannotWrite: return "cannot-write";
+    case quorvel::Report::Error::TemporaryFiles: return "temporary-files";
+    }
+    return "cannot-write";
+}
+
 py::tuple ReportTuple(const quorvel::Report& report) {
     py::list problems, outputs;
     for (const quorvel::Report::Problem& problem : report.problems) {
@@ -92,12 +105,12 @@ py::tuple ReportTuple(const quorvel::Report& report) {
     }
     for (const std::string& output : report.outputs) outputs.append(FileSystemText(output));
     return py::make_tuple(report.inputsReached, report.pagesWritten, outputs, problems, report.stopped,
-                          FileSystemText(report.error));
+                          FileSystemText(report.error), ErrorKind(report.errorKind), report.systemError);
 }
 
 // Runs one conversion: `items` are str paths or bytes. Returns the report as a tuple
-// (inputs_reached, pages_written, outputs, problems, stopped, error), problems as
-// (index, input, page, reason).
+// (inputs_reached, pages_written, outputs, problems, stopped, error, error_kind, errno), problems
+// as (index, input, page, reason).
 py::tuple Run(const py::list& items, const py::str& targetName, bool each, const quorvel::Options& options,
               const py::object& progress) {
     const std::string target = FileSystemName(targetName);
@@ -221,6 +234,7 @@ PYBIND11_MODULE(_quorvel, m) {
         .def_readwrite("dpi", &quorvel::Options::dpi)
         .def_readwrite("force_dpi", &quorvel::Options::forceDpi)
         .def_readwrite("jobs", &quorvel::Options::jobs)
+        .def_readwrite("overwrite", &quorvel::Options::overwrite)
         .def("set_page_size",
              [](quorvel::Options& self, const std::string& text) {
                  std::string error;
@@ -262,5 +276,6 @@ PYBIND11_MODULE(_quorvel, m) {
         "The name an image in memory is known by as input `index`: image-N.ext.");
     m.def("run", &Run, py::arg("inputs"), py::arg("target"), py::arg("each"), py::arg("options"), py::arg("progress"),
           "Converts `inputs` (str paths, bytes) into the PDF `target` or, with `each`, one PDF per input in the "
-          "folder `target`. Returns (inputs_reached, pages_written, outputs, problems, stopped, error).");
+          "folder `target`. Returns (inputs_reached, pages_written, outputs, problems, stopped, error, error_kind, "
+          "errno).");
 }

@@ -38,6 +38,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(python3-venv python3-pip python3-setuptools python3-wheel)
   # The Python module's tests, and the Dask recipe they run (two local workers).
   packages+=(python3-pytest python3-dask python3-distributed)
+  # The stubs of the Python module are checked by mypy.
+  packages+=(python3-mypy)
 fi
 
 missing=()

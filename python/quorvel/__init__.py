@@ -6,15 +6,21 @@ options, the same files and the same reasons for inputs that give no page.
 
     import quorvel
     pdf = quorvel.convert(["scan-1.tif", "photo.jpg"], title="Scans")   # bytes
-    quorvel.convert(["a.png", open("b.png", "rb").read()], "out.pdf", page_size="A4")
+    quorvel.convert(["a.png", open("b.png", "rb")], output="out.pdf", page_size="A4")
     report = quorvel.convert_each(["a.png", "b.jpg"], "pdfs/")          # pdfs/a.pdf, pdfs/b.pdf
 
+An existing file is never replaced unless the call says overwrite=True, and a run that fails or
+is stopped never replaces one.
+
 Functions: convert, convert_each, convert_file. Results: Report (with Problem entries);
-failures: ConversionError, which carries the Report.
+failures: ConversionError, which carries the Report and a kind; ConversionOSError (also an
+OSError) when the file system is the cause, OutputExistsError (also a FileExistsError) for an
+existing output.
 """
 
 from __future__ import annotations
 
+import collections.abc
 import dataclasses
 import inspect
 import io
@@ -42,7 +48,8 @@ except ImportError as _error:
     ) from _error
 
 __version__: str = _quorvel.__version__
-__all__ = ["convert", "convert_each", "convert_file", "Report", "Problem", "ConversionError", "PdfBytes"]
+__all__ = ["convert", "convert_each", "convert_file", "Report", "Problem", "ConversionError", "ConversionOSError",
+           "OutputExistsError", "PdfBytes"]
 
 Input = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview]
 ProgressCallback = Callable[[int, int, str], Any]
@@ -86,16 +93,44 @@ class Report:
 class ConversionError(Exception):
     """Nothing was written: no input gave a page, or the output was refused.
 
-    ``report`` says what the conversion met; ``str(error)`` is the reason."""
+    ``report`` says what the conversion met; ``str(error)`` is the reason; ``kind`` says it for
+    programs: "no-page" (no input gave a page), "options" (options that cannot make a page),
+    "output-exists" (an output exists and overwrite is False), "output-is-input" (an output is one
+    of the inputs), "cannot-write" (the system refused to create or write an output),
+    "temporary-files" (images given as bytes could not be staged in the temporary folder). The
+    last three are raised as ConversionOSError, an OSError too."""
 
-    def __init__(self, message: str, report: Report):
-        # Both in args, so the error survives pickling (a Dask worker sends it back).
-        super().__init__(message, report)
+    def __init__(self, message: str, report: Report, kind: str = "no-page"):
+        # All in args, so the error survives pickling (a Dask worker sends it back).
+        super().__init__(message, report, kind)
         self.message = message
         self.report = report
+        self.kind = kind
 
     def __str__(self) -> str:
         return self.message
+
+
+class ConversionOSError(ConversionError, OSError):
+    """Nothing was written because of the file system: an output that exists (OutputExistsError),
+    cannot be created or written, or a temporary folder that cannot be used. Caught as OSError
+    too; ``errno`` is the system's error number when it is known (errno.EACCES, errno.ENOENT, ...),
+    ``strerror`` its words and ``filename`` the output."""
+
+    def __init__(self, message: str, report: Report, kind: str, errno: Optional[int] = None,
+                 filename: Optional[str] = None):
+        ConversionError.__init__(self, message, report, kind)
+        self.errno = errno
+        self.strerror = os.strerror(errno) if errno else None
+        self.filename = filename
+        self.args = (message, report, kind, errno, filename)
+
+    def __reduce__(self):
+        return (type(self), self.args)
+
+
+class OutputExistsError(ConversionOSError, FileExistsError):
+    """An output exists already and the call did not say overwrite=True: nothing was written."""
 
 
 class PdfBytes(bytes):
@@ -280,20 +315,20 @@ _OPTIONS: Tuple[_Option, ...] = (
     _Option("subject", None, "Optional[str]", "Subject of the document information.", _text("subject")),
     _Option("author", None, "Optional[str]", "Author of the document information.", _text("author")),
     _Option("creator", None, "Optional[str]", "Creator of the document information.", _text("creator")),
-    _Option("bookmarks", "none", "str",
+    _Option("bookmarks", "none", 'Literal["none", "page", "name"]',
             '"none", "page" (Page 1, Page 2, ...) or "name" (each input\'s file name up to its first ".").',
             _choice("bookmarks", {"none": _O.Bookmarks.NONE, "page": _O.Bookmarks.PAGE_NUMBER,
                                   "name": _O.Bookmarks.FILE_NAME}), one_pdf_only=True),
-    _Option("bilevel", "g4", "str", 'Bilevel pages coded anew as "g4" (CCITT Group 4) or "jbig2" (lossless).',
+    _Option("bilevel", "g4", 'Literal["g4", "jbig2"]', 'Bilevel pages coded anew as "g4" (CCITT Group 4) or "jbig2" (lossless).',
             _choice("bilevel", {"g4": _O.Bilevel.GROUP4, "jbig2": _O.Bilevel.JBIG2})),
     _Option("page_size", None, "Union[str, Tuple[float, float], None]",
             'None: each page the image\'s own size; "A4", "Letter", "210x297mm", "8.5x11in", or (width, '
             "height) in points.", _page_size),
-    _Option("orientation", None, "Optional[str]",
+    _Option("orientation", None, 'Optional[Literal["portrait", "landscape", "auto"]]',
             'With page_size: "portrait", "landscape" or "auto" (each page turned as its image).',
             _choice("orientation", {None: None, "portrait": _O.Orientation.PORTRAIT,
                                     "landscape": _O.Orientation.LANDSCAPE, "auto": _O.Orientation.AUTO})),
-    _Option("fit", None, "Optional[str]",
+    _Option("fit", None, 'Optional[Literal["into", "fill", "exact", "shrink"]]',
             'With page_size: "into" (default: the whole image, as large as fits), "fill" (covers the page, '
             'cut at the edge), "exact" (stretched) or "shrink" (only made smaller).',
             _choice(None, {None: None, "into": 0, "fill": 1, "exact": 2, "shrink": 3}, setter="set_fit")),
@@ -353,17 +388,37 @@ def _make_options(values: dict, function: str, one_pdf: bool):
 
 # --- Inputs and the run ---
 
+def _is_file_object(item: Any) -> bool:
+    return callable(getattr(item, "read", None))
+
+
+def _read_image(name: str, item: Any) -> bytes:
+    """The image bytes of a file object (io.BytesIO, a file opened with "rb"), from where it stands."""
+    if isinstance(item, io.TextIOBase):
+        raise TypeError(f"{name} is a text file: open it in binary mode ('rb')")
+    data = item.read()
+    if isinstance(data, str):
+        raise TypeError(f"{name} is a text file: open it in binary mode ('rb')")
+    if not isinstance(data, (bytes, bytearray, memoryview)):
+        raise _type_error(f"{name}.read()", "bytes", data)
+    return bytes(data)
+
+
 def _make_inputs(inputs) -> Tuple[list, list]:
-    if isinstance(inputs, (str, bytes, bytearray, memoryview, os.PathLike)):
+    # A mapping would be read as its keys, a file object as its lines: neither is a list of inputs.
+    if isinstance(inputs, collections.abc.Mapping):
+        raise _type_error("inputs", "a path, bytes, a binary file object, or a list of them", inputs)
+    if isinstance(inputs, (str, bytes, bytearray, memoryview, os.PathLike)) or _is_file_object(inputs):
         inputs = [inputs]
     try:
         listed = list(inputs)
     except TypeError:
-        raise _type_error("inputs", "a path, bytes, or a list of them", inputs) from None
+        raise _type_error("inputs", "a path, bytes, a binary file object, or a list of them", inputs) from None
     items, names = [], []
     for index, item in enumerate(listed):
-        if isinstance(item, (bytes, bytearray, memoryview)):
-            data = bytes(item)  # a copy of mutable memory: nothing may change it while it converts
+        if isinstance(item, (bytes, bytearray, memoryview)) or _is_file_object(item):
+            # Mutable memory is copied: nothing may change it while it converts.
+            data = _read_image(f"inputs[{index}]", item) if _is_file_object(item) else bytes(item)
             items.append(data)
             names.append(_quorvel.input_name(index, data))
         elif isinstance(item, (str, os.PathLike)):
@@ -372,17 +427,24 @@ def _make_inputs(inputs) -> Tuple[list, list]:
             items.append(path)
             names.append(path)
         else:
-            raise _type_error(f"inputs[{index}]", "a path (str or os.PathLike) or bytes", item)
+            raise _type_error(f"inputs[{index}]", "a path (str or os.PathLike), bytes or a binary file object", item)
     if not items:
         raise ValueError("no inputs given")
     return items, names
 
 
-def _run(items, names, target: str, each: bool, options, progress: Optional[ProgressCallback]) -> Tuple[Report, str]:
+class _Outcome(NamedTuple):
+    report: Report
+    error: str  # why nothing was written; empty when the run could write
+    kind: str  # ConversionError.kind of that error
+    errno: int  # the system's error number of that error; 0: none or not known
+
+
+def _run(items, names, target: str, each: bool, options, progress: Optional[ProgressCallback]) -> _Outcome:
     if progress is not None and not callable(progress):
         raise _type_error("progress", "a callable or None", progress)
     hook = None if progress is None else (lambda done, total, index: progress(done, total, names[index]))
-    reached, pages, outputs, problems, stopped, error = _quorvel.run(items, target, each, options, hook)
+    reached, pages, outputs, problems, stopped, error, kind, errno = _quorvel.run(items, target, each, options, hook)
     report = Report(
         pages=pages,
         outputs=tuple(outputs),
@@ -391,15 +453,25 @@ def _run(items, names, target: str, each: bool, options, progress: Optional[Prog
         inputs=reached,
         stopped=stopped,
     )
-    return report, error
+    return _Outcome(report, error, kind, errno)
 
 
-def _failure(report: Report, error: str) -> Optional[ConversionError]:
+_OS_KINDS = ("output-exists", "cannot-write", "temporary-files")
+
+
+def _failure(outcome: _Outcome, filename: Optional[str]) -> Optional[ConversionError]:
+    report, error, kind = outcome.report, outcome.error, outcome.kind
     if error:
-        return ConversionError(error, report)
+        if kind == "output-exists":
+            return OutputExistsError(error, report, kind, outcome.errno or None, filename)
+        if kind in _OS_KINDS:
+            return ConversionOSError(error, report, kind, outcome.errno or None,
+                                     filename if kind != "temporary-files" else None)
+        return ConversionError(error, report, kind)
     if not report.outputs and not report.stopped:
         reasons = "; ".join(str(p) for p in report.inputs_without_page)
-        return ConversionError("no page was converted: no PDF written" + (f" ({reasons})" if reasons else ""), report)
+        return ConversionError("no page was converted: no PDF written" + (f" ({reasons})" if reasons else ""), report,
+                               "no-page")
     return None
 
 
@@ -408,35 +480,43 @@ def _target_path(output) -> str:
     return os.fsdecode(path) if isinstance(path, bytes) else path
 
 
-def convert(inputs, output=None, *, progress=None, **options):
+def _overwrite(options, value) -> None:
+    if not isinstance(value, bool):
+        raise _type_error("overwrite", "True or False", value)
+    options.overwrite = value
+
+
+def convert(inputs, *, output=None, overwrite=False, progress=None, **options):
     items, names = _make_inputs(inputs)
     made = _make_options(options, "convert", one_pdf=True)
+    _overwrite(made, overwrite)
     writes_object = output is not None and hasattr(output, "write")
     if writes_object and isinstance(output, io.TextIOBase):
         raise TypeError("output is a text file: open it in binary mode ('wb')")
     if output is not None and not writes_object and not isinstance(output, (str, bytes, os.PathLike)):
         raise _type_error("output", "None, a path or a binary file object", output)
     if output is not None and not writes_object:
-        report, error = _run(items, names, _target_path(output), False, made, progress)
-        failure = _failure(report, error)
+        target = _target_path(output)
+        outcome = _run(items, names, target, False, made, progress)
+        failure = _failure(outcome, target)
         if failure:
             raise failure
-        return report
+        return outcome.report
     # Into memory or a file object: the PDF is written in a private folder first.
     with tempfile.TemporaryDirectory(prefix="quorvel-") as folder:
         target = os.path.join(folder, "document.pdf")
         try:
-            report, error = _run(items, names, target, False, made, progress)
+            outcome = _run(items, names, target, False, made, progress)
         except KeyboardInterrupt:
             # The pages written so far make a valid PDF: a file object gets it.
             if writes_object and os.path.exists(target):
                 with open(target, "rb") as pdf:
                     shutil.copyfileobj(pdf, output)
             raise
-        failure = _failure(report, error)
+        failure = _failure(outcome, None)
         if failure:
             raise failure
-        report = dataclasses.replace(report, outputs=())
+        report = dataclasses.replace(outcome.report, outputs=())
         if writes_object:
             with open(target, "rb") as pdf:
                 shutil.copyfileobj(pdf, output)
@@ -445,20 +525,25 @@ def convert(inputs, output=None, *, progress=None, **options):
             return PdfBytes(pdf.read(), report)
 
 
-def convert_each(inputs, outdir, *, progress=None, **options):
+def convert_each(inputs, outdir, *, overwrite=False, progress=None, **options):
     items, names = _make_inputs(inputs)
     made = _make_options(options, "convert_each", one_pdf=False)
+    _overwrite(made, overwrite)
     if not isinstance(outdir, (str, bytes, os.PathLike)):
         raise _type_error("outdir", "a path", outdir)
-    report, error = _run(items, names, _target_path(outdir), True, made, progress)
-    failure = _failure(report, error)
+    target = _target_path(outdir)
+    outcome = _run(items, names, target, True, made, progress)
+    failure = _failure(outcome, target)
     if failure:
         raise failure
-    return report
+    return outcome.report
 
 
-def convert_file(input, outdir, **options):
-    return convert_each([input], outdir, **options)
+def convert_file(input, outdir, *, overwrite=False, progress=None, **options):
+    if isinstance(input, collections.abc.Mapping) or (
+            not isinstance(input, (str, bytes, bytearray, memoryview, os.PathLike)) and not _is_file_object(input)):
+        raise _type_error("input", "a path, bytes or a binary file object", input)
+    return convert_each([input], outdir, overwrite=overwrite, progress=progress, **options)
 
 
 # --- Signatures and documentation from the option table ---
@@ -480,49 +565,59 @@ def _document(function, head: str, parameters: list, one_pdf: bool, tail: str) -
 _P = inspect.Parameter
 _INPUTS = _P("inputs", _P.POSITIONAL_OR_KEYWORD, annotation="Union[Input, Iterable[Input]]")
 _PROGRESS = _P("progress", _P.KEYWORD_ONLY, default=None, annotation="Optional[Callable[[int, int, str], Any]]")
+_OVERWRITE = _P("overwrite", _P.KEYWORD_ONLY, default=False, annotation="bool")
 _RAISES = """
-    Raises ConversionError when nothing is written (no input gave a page, or the output cannot be
-    written; its .report says why), TypeError for an argument of the wrong type, ValueError for a
-    value the option does not take. Ctrl+C stops the conversion after the page being written and
-    raises KeyboardInterrupt; what was written stays a valid PDF. The GIL is released while
-    converting, so other threads run.
+    Raises ConversionError when nothing is written (no input gave a page, or the output is
+    refused; its .report says what the run met, its .kind why): OutputExistsError (a
+    FileExistsError too) for an existing output without overwrite=True, ConversionOSError (an
+    OSError too, with .errno) for an output the system refuses ("permission denied"). TypeError
+    for an argument of the wrong type, ValueError for a value the option does not take. Ctrl+C
+    stops the conversion after the page being written and raises KeyboardInterrupt, as an
+    exception the progress callback raises is raised: a new PDF keeps the pages written so far,
+    a file that existed before the run is left as it was. The GIL is released while converting,
+    so other threads run.
 """
 
 _document(convert, """
-convert(inputs, output=None, **options) -> PdfBytes | Report
+convert(inputs, *, output=None, overwrite=False, **options) -> PdfBytes | Report
 
 Converts images into one PDF, a page per image (every page of a multi-page TIFF, every frame of
 a GIF or WebP animation), in the order given.
 
-inputs: a path (str or os.PathLike) or image bytes, or a list of them. An image given as bytes is
+inputs: a path (str or os.PathLike), image bytes or a binary file object (io.BytesIO, a file
+  opened with "rb": read from where it stands), or a list of them. An image given as bytes is
   known by its first bytes and named "image-N.ext" (N its place, from 1) in reports and bookmarks.
-output: None: the PDF is returned as PdfBytes (bytes with a .report). A path: the PDF is written
-  there, replacing an existing file only once it is complete (a temporary file beside it is
-  renamed over it); returns the Report. A binary file object: the PDF is written into it; returns
-  the Report.
+output (keyword only): None: the PDF is returned as PdfBytes (bytes with a .report). A path: the
+  PDF is written there (a temporary file beside it is renamed into place once it is complete);
+  returns the Report. A binary file object: the PDF is written into it; returns the Report.
+overwrite: replace an existing file at output; False: such a call raises OutputExistsError and
+  writes nothing.
 progress: called as progress(done, total, name) after each input, in the calling thread.
 
 Inputs that give no page are left out; the report's problems say why, in quorvel-cli's words.
-""", [_INPUTS, _P("output", _P.POSITIONAL_OR_KEYWORD, default=None,
-                  annotation="Union[str, os.PathLike, BinaryIO, None]"), _PROGRESS], True, _RAISES)
+""", [_INPUTS, _P("output", _P.KEYWORD_ONLY, default=None, annotation="Union[str, os.PathLike, BinaryIO, None]"),
+      _OVERWRITE, _PROGRESS], True, _RAISES)
 _document(convert_each, """
-convert_each(inputs, outdir, **options) -> Report
+convert_each(inputs, outdir, *, overwrite=False, **options) -> Report
 
 Converts each input into a PDF of its own in the folder outdir (created when missing), named as
 quorvel-cli -d names them: the input's file name with its last extension replaced by ".pdf"
 ("page.01.tif" -> "page.01.pdf"); a name an earlier input already has gets " (2)", " (3)", ...
-before ".pdf". An existing PDF of that name is replaced once the new one is complete. An input
+before ".pdf". When a PDF of one of these names exists, nothing is written and OutputExistsError
+is raised, unless overwrite=True: then it is replaced once the new one is complete. An input
 that gives no page gives no PDF. Returns the Report; report.outputs lists the PDFs in list order.
 
 progress: called as progress(done, total, name) after each input, in the calling thread.
-""", [_INPUTS, _P("outdir", _P.POSITIONAL_OR_KEYWORD, annotation="Union[str, os.PathLike]"), _PROGRESS],
+""", [_INPUTS, _P("outdir", _P.POSITIONAL_OR_KEYWORD, annotation="Union[str, os.PathLike]"), _OVERWRITE, _PROGRESS],
     False, _RAISES)
 _document(convert_file, """
-convert_file(input, outdir, **options) -> Report
+convert_file(input, outdir, *, overwrite=False, **options) -> Report
 
 Converts one image into a PDF of its own in outdir, named as convert_each names it; returns the
-Report (report.outputs[0] is the PDF). Made for task queues such as Dask:
-client.map(quorvel.convert_file, paths, outdir=...). Raises ConversionError when the image gives
-no page.
+Report (report.outputs[0] is the PDF). An existing PDF of that name raises OutputExistsError
+unless overwrite=True. Raises ConversionError when the image gives no page. In a task queue
+(Dask) give each input an output folder of its own, or names that cannot meet: two inputs of
+one run called c/same.jpg and c/same.png would both be c/same.pdf (see the Dask recipe).
 """, [_P("input", _P.POSITIONAL_OR_KEYWORD, annotation="Input"),
-      _P("outdir", _P.POSITIONAL_OR_KEYWORD, annotation="Union[str, os.PathLike]"), _PROGRESS], False, _RAISES)
+      _P("outdir", _P.POSITIONAL_OR_KEYWORD, annotation="Union[str, os.PathLike]"), _OVERWRITE, _PROGRESS],
+    False, _RAISES)

@@ -1,11 +1,13 @@
 # The Python module against quorvel-cli: the same PDFs from paths and from bytes, the same reasons,
 # outputs written safely, options checked by type and value, progress, Ctrl+C, one PDF per input.
+import errno
 import inspect
 import io
 import os
 import pathlib
 import signal
 import subprocess
+import sys
 import threading
 
 import pytest
@@ -104,16 +106,16 @@ def test_ocr_gives_the_command_lines_pdf_and_text(cli, tmp_path, checked, text_p
 def test_ocr_language_not_installed_is_refused_as_the_command_line_does(cli, tmp_path):
     # deu, unless this machine has it: then a name no Debian package has.
     for language in ("deu", "qqq"):
-        result = run_cli(cli, ["--ocr-lang", f"eng+{language}", "-o", tmp_path / "cli.pdf", JPG])
+        result = run_cli(cli, ["--ocr-lang", f"eng+{language}", "-o", tmp_path / f"cli-{language}.pdf", JPG])
         if "is not installed" in result.stderr:
             break
         (tmp_path / "cli.pdf").unlink(missing_ok=True)  # the language is installed: that run wrote a PDF
     assert result.returncode == 2
     with pytest.raises(ValueError) as caught:
-        quorvel.convert([JPG], tmp_path / "out.pdf", ocr_lang=f"eng+{language}")
+        quorvel.convert([JPG], output=tmp_path / "out.pdf", ocr_lang=f"eng+{language}")
     assert str(caught.value) == f"OCR language '{language}' is not installed (Debian package tesseract-ocr-{language})"
     assert result.stderr == f"quorvel-cli: {caught.value}\n"
-    assert not (tmp_path / "out.pdf").exists() and not (tmp_path / "cli.pdf").exists()
+    assert not (tmp_path / "out.pdf").exists() and not (tmp_path / f"cli-{language}.pdf").exists()
 
 
 @pytest.mark.parametrize("inputs,keywords,arguments", [c[1:] for c in SAME_AS_CLI], ids=[c[0] for c in SAME_AS_CLI])
@@ -126,7 +128,7 @@ def test_same_pdf_as_the_command_line(cli, tmp_path, checked, inputs, keywords, 
 
     from_paths = quorvel.convert([str(p) for p in inputs], **keywords)
     from_bytes = quorvel.convert([p.read_bytes() for p in inputs], **keywords)
-    from_pathlike = quorvel.convert(inputs, tmp_path / "pathlike.pdf", **keywords)
+    from_pathlike = quorvel.convert(inputs, output=tmp_path / "pathlike.pdf", **keywords)
     for pdf in (from_paths, from_bytes):
         checked(pdf)
         assert without_date(pdf) == want
@@ -208,8 +210,12 @@ BAD_ARGUMENTS = [
     (dict(bookmarks=None), TypeError, "bookmarks must be a str, not NoneType"),
     (dict(progress=3), TypeError, "progress must be a callable or None"),
     (dict(colour="red"), TypeError, "unexpected keyword argument 'colour'"),
-    (dict(inputs=[JPG, 3]), TypeError, "inputs[1] must be a path (str or os.PathLike) or bytes, not int"),
-    (dict(inputs=3), TypeError, "inputs must be a path, bytes, or a list of them, not int"),
+    (dict(inputs=[JPG, 3]), TypeError, "inputs[1] must be a path (str or os.PathLike), bytes or a binary file object, not int"),
+    (dict(inputs=3), TypeError, "inputs must be a path, bytes, a binary file object, or a list of them, not int"),
+    (dict(inputs={str(JPG): 1}), TypeError, "inputs must be a path, bytes, a binary file object, or a list of them, not dict"),
+    (dict(inputs=[{str(JPG): 1}]), TypeError, "inputs[0] must be a path (str or os.PathLike), bytes or a binary file object, not dict"),
+    (dict(inputs=io.StringIO("text")), TypeError, "inputs[0] is a text file: open it in binary mode ('rb')"),
+    (dict(overwrite=1), TypeError, "overwrite must be True or False, not int"),
     (dict(output=3), TypeError, "output must be None, a path or a binary file object"),
     (dict(output=io.StringIO()), TypeError, "binary mode"),
     (dict(inputs=[]), ValueError, "no inputs given"),
@@ -236,7 +242,7 @@ def test_wrong_arguments_are_refused_before_anything_is_written(tmp_path, keywor
     inputs = keywords.pop("inputs", [JPG])
     output = keywords.pop("output", tmp_path / "out.pdf")
     with pytest.raises(exception) as caught:
-        quorvel.convert(inputs, output, **keywords)
+        quorvel.convert(inputs, output=output, **keywords)
     assert words in str(caught.value)
     assert not (tmp_path / "out.pdf").exists()
 
@@ -253,18 +259,19 @@ def test_output_to_file_objects_paths_and_replacing(tmp_path, checked):
     want = without_date(quorvel.convert([JPG, TIF3]))
     buffer = io.BytesIO(b"kept before ")
     buffer.seek(len(buffer.getvalue()))
-    report = quorvel.convert([JPG, TIF3], buffer)
+    report = quorvel.convert([JPG, TIF3], output=buffer)
     assert report.pages == 4 and report.outputs == ()
     assert buffer.getvalue().startswith(b"kept before %PDF-")
     assert without_date(buffer.getvalue()[len(b"kept before "):]) == want
     with open(tmp_path / "object.pdf", "wb") as file:
-        quorvel.convert([JPG, TIF3], file)
+        quorvel.convert([JPG, TIF3], output=file)
     checked((tmp_path / "object.pdf").read_bytes())
 
-    # A path: an existing file is replaced by the complete PDF, and nothing else is left behind.
+    # A path: an existing file is replaced by the complete PDF when the call says so, and nothing
+    # else is left behind.
     target = tmp_path / "target.pdf"
     target.write_bytes(b"old")
-    assert quorvel.convert([JPG, TIF3], str(target)).outputs == (str(target),)
+    assert quorvel.convert([JPG, TIF3], output=str(target), overwrite=True).outputs == (str(target),)
     assert without_date(target.read_bytes()) == want
     assert sorted(p.name for p in tmp_path.iterdir()) == ["checked-0.pdf", "object.pdf", "target.pdf"]
 
@@ -274,12 +281,24 @@ def test_refused_outputs_keep_what_is_there(cli, tmp_path):
     picture.write_bytes(JPG.read_bytes())
     result = run_cli(cli, ["-o", picture, picture])
     with pytest.raises(quorvel.ConversionError) as caught:
-        quorvel.convert([JPG, picture], picture)
+        quorvel.convert([JPG, picture], output=picture, overwrite=True)
     assert str(caught.value) == f"Cannot create file {picture}: it is the input file {picture}"
+    assert caught.value.kind == "output-is-input"
     assert "is the input file" in result.stderr
     assert picture.read_bytes() == JPG.read_bytes()
-    with pytest.raises(quorvel.ConversionError, match="Cannot create file .*no-such-folder/out.pdf"):
-        quorvel.convert([JPG], tmp_path / "no-such-folder" / "out.pdf")
+    # The system's reason, and an OSError with its number.
+    missing = tmp_path / "no-such-folder" / "out.pdf"
+    with pytest.raises(OSError) as caught:
+        quorvel.convert([JPG], output=missing)
+    assert isinstance(caught.value, quorvel.ConversionOSError) and caught.value.kind == "cannot-write"
+    assert caught.value.errno == errno.ENOENT and caught.value.filename == str(missing)
+    assert str(caught.value) == f"Cannot create file {missing}: the folder {missing.parent} does not exist"
+    if os.geteuid() != 0:  # root may write anywhere
+        locked = tmp_path / "locked"
+        locked.mkdir(mode=0o555)
+        with pytest.raises(OSError) as caught:
+            quorvel.convert_each([JPG], locked)
+        assert caught.value.errno == errno.EACCES and "permission denied" in str(caught.value)
 
 
 def test_progress_is_called_after_each_input_in_the_calling_thread(tmp_path):
@@ -306,9 +325,18 @@ def test_an_exception_in_progress_stops_the_run_and_leaves_a_valid_pdf(tmp_path)
         raise RuntimeError("enough")
 
     with pytest.raises(RuntimeError, match="enough"):
-        quorvel.convert([JPG] * 30, target, progress=progress, jobs=1)
+        quorvel.convert([JPG] * 30, output=target, progress=progress, jobs=1)
     qpdf_check(target)
     assert page_count(target) == 1
+    # A file that was there before the run is left as it was, whatever the run was allowed.
+    quorvel.convert([JPG] * 5, output=target, overwrite=True)
+    before = target.read_bytes()
+    for jobs in (1, 2):
+        with pytest.raises(RuntimeError, match="enough"):
+            quorvel.convert([JPG] * 30, output=target, overwrite=True, progress=progress, jobs=jobs)
+        assert target.read_bytes() == before
+    assert page_count(target) == 5
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["out.pdf"]
 
 
 def test_ctrl_c_stops_after_the_current_page_with_a_valid_pdf(tmp_path):
@@ -321,14 +349,14 @@ def test_ctrl_c_stops_after_the_current_page_with_a_valid_pdf(tmp_path):
             os.kill(os.getpid(), signal.SIGINT)
 
     with pytest.raises(KeyboardInterrupt):
-        quorvel.convert([JPG] * 40, target, progress=progress, jobs=1)
+        quorvel.convert([JPG] * 40, output=target, progress=progress, jobs=1)
     qpdf_check(target)
     assert page_count(target) == 2
     # Into a file object, the pages converted so far arrive too.
     buffer = io.BytesIO()
     seen.clear()
     with pytest.raises(KeyboardInterrupt):
-        quorvel.convert([JPG] * 40, buffer, progress=progress, jobs=1)
+        quorvel.convert([JPG] * 40, output=buffer, progress=progress, jobs=1)
     (tmp_path / "object.pdf").write_bytes(buffer.getvalue())
     qpdf_check(tmp_path / "object.pdf")
     assert page_count(tmp_path / "object.pdf") == 2
@@ -391,14 +419,19 @@ def test_help_and_stubs_match_the_functions():
         assert words in text
     import ast
     stub = ast.parse((pathlib.Path(quorvel.__file__).parent / "__init__.pyi").read_text())
-    functions = {node.name: node for node in stub.body if isinstance(node, ast.FunctionDef)}
-    for name in ("convert", "convert_each", "convert_file"):
-        args = functions[name].args
-        in_stub = [a.arg for a in args.args] + [a.arg for a in args.kwonlyargs]
-        assert in_stub == list(inspect.signature(getattr(quorvel, name)).parameters), name
-        defaults = [ast.literal_eval(d) for d in args.kw_defaults]
-        assert defaults == [p.default for p in inspect.signature(getattr(quorvel, name)).parameters.values()
-                            if p.kind is p.KEYWORD_ONLY], name
+    functions = [node for node in stub.body if isinstance(node, ast.FunctionDef)]
+    # convert() has two overloads: output=None gives PdfBytes, an output the Report.
+    assert sorted(f.name for f in functions) == ["convert", "convert", "convert_each", "convert_file"]
+    for function in functions:
+        parameters = inspect.signature(getattr(quorvel, function.name)).parameters
+        args = function.args
+        assert [a.arg for a in args.args] == [p.name for p in parameters.values() if p.kind is p.POSITIONAL_OR_KEYWORD]
+        assert [a.arg for a in args.kwonlyargs] == [p.name for p in parameters.values() if p.kind is p.KEYWORD_ONLY]
+        for arg, default in zip(args.kwonlyargs, args.kw_defaults):
+            if default is not None:  # the second overload's output has none
+                assert ast.literal_eval(default) == parameters[arg.arg].default, (function.name, arg.arg)
+    overloads = [f for f in functions if f.name == "convert"]
+    assert [ast.unparse(f.returns) for f in overloads] == ["PdfBytes", "Report"]
 
 
 def test_errors_and_results_survive_pickling():
@@ -414,7 +447,7 @@ def test_errors_and_results_survive_pickling():
 
 def test_a_dash_is_a_file_name_not_standard_output(tmp_path, monkeypatch, capfd):
     monkeypatch.chdir(tmp_path)
-    quorvel.convert([JPG], "-")
+    quorvel.convert([JPG], output="-")
     assert capfd.readouterr().out == ""
     qpdf_check(tmp_path / "-")
 
@@ -427,8 +460,109 @@ def test_ctrl_c_without_a_progress_callback(tmp_path):
     timer.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            quorvel.convert([PNG16] * 400, target, jobs=1)
+            quorvel.convert([PNG16] * 400, output=target, jobs=1)
     finally:
         timer.cancel()
     qpdf_check(target)
     assert 1 <= page_count(target) < 400
+
+
+def test_output_is_a_keyword_and_a_second_image_is_never_written_over(tmp_path):
+    second = tmp_path / "b.jpg"
+    second.write_bytes(JPG.read_bytes())
+    with pytest.raises(TypeError):
+        quorvel.convert(str(JPG), str(second))
+    assert second.read_bytes() == JPG.read_bytes()
+
+
+@pytest.mark.parametrize("function", ["convert", "convert_each", "convert_file"])
+def test_existing_outputs_are_refused_unless_overwrite(tmp_path, function):
+    if function == "convert":
+        existing = tmp_path / "out.pdf"
+        call = lambda **more: quorvel.convert([JPG, PNG], output=existing, **more)  # noqa: E731
+    else:
+        existing = tmp_path / "01-photo.pdf"
+        inputs = [JPG, PNG] if function == "convert_each" else JPG
+        call = lambda **more: getattr(quorvel, function)(inputs, tmp_path, **more)  # noqa: E731
+    existing.write_bytes(b"mine")
+    with pytest.raises(FileExistsError) as caught:
+        call()
+    error = caught.value
+    assert isinstance(error, quorvel.OutputExistsError) and isinstance(error, quorvel.ConversionError)
+    assert error.kind == "output-exists" and error.errno == errno.EEXIST
+    assert str(error) == f"Cannot create file {existing}: it exists already (set overwrite to replace it)"
+    assert existing.read_bytes() == b"mine"
+    assert sorted(p.name for p in tmp_path.iterdir()) == [existing.name]  # nothing else written either
+    report = call(overwrite=True)
+    assert str(existing) in report.outputs
+    qpdf_check(existing)
+
+
+def test_file_objects_are_read_as_images(tmp_path, checked):
+    want = without_date(quorvel.convert([JPG, PNG]))
+    with open(JPG, "rb") as opened:
+        pdf = quorvel.convert([opened, io.BytesIO(PNG.read_bytes())])
+    checked(pdf)
+    assert without_date(pdf) == want
+    assert [p.input for p in quorvel.convert([io.BytesIO(b"no image"), JPG]).report.problems] == ["image-1"]
+    # One file object alone is one input, not a list of its lines.
+    single = quorvel.convert(io.BytesIO(JPG.read_bytes()))
+    assert single.report.pages == 1 and single.report.problems == ()
+    with open(TIF3, "rb") as opened:
+        assert quorvel.convert_file(opened, tmp_path).outputs == (str(tmp_path / "image-1.pdf"),)
+
+
+def test_a_stop_keeps_an_existing_pdf_and_errors_survive_pickling(tmp_path):
+    import pickle
+    target = tmp_path / "out.pdf"
+    quorvel.convert([JPG] * 5, output=target)
+    before = target.read_bytes()
+    timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            quorvel.convert([PNG16] * 400, output=target, overwrite=True, jobs=1)
+    finally:
+        timer.cancel()
+    assert target.read_bytes() == before
+    with pytest.raises(quorvel.OutputExistsError) as caught:
+        quorvel.convert([JPG], output=target)
+    again = pickle.loads(pickle.dumps(caught.value))
+    assert type(again) is quorvel.OutputExistsError
+    assert (str(again), again.kind, again.errno, again.filename) == (str(caught.value), "output-exists", errno.EEXIST,
+                                                                     str(target))
+    assert again.report == caught.value.report
+
+
+def test_the_extension_exports_only_its_init_function():
+    symbols = subprocess.run(["nm", "-D", "--defined-only", quorvel._quorvel.__file__], capture_output=True, text=True,
+                             check=True).stdout.split("\n")
+    names = {line.split()[-1] for line in symbols if line.strip()}
+    assert names == {"PyInit__quorvel"}, sorted(names)[:40]
+
+
+def test_mypy_accepts_the_documented_calls_and_catches_wrong_ones(tmp_path):
+    pytest.importorskip("mypy", reason="python3-mypy (scripts/install-deps.sh --test)")
+    good = tmp_path / "good.py"
+    good.write_text(
+        "import io\nimport quorvel\n"
+        "pdf = quorvel.convert(['scan-1.tif', 'photo.jpg'], title='Scans')\n"
+        "count: int = pdf.report.pages\n"
+        "size: int = len(pdf)\n"
+        "report = quorvel.convert(['a.png', io.BytesIO(b'')], output='out.pdf', page_size='A4', fit='fill')\n"
+        "names: tuple = report.outputs\n"
+        "each = quorvel.convert_each(['a.png'], 'pdfs/', bilevel='jbig2', overwrite=True)\n"
+        "try:\n    quorvel.convert_file('a.png', 'pdfs/')\n"
+        "except quorvel.OutputExistsError as error:\n    kind: str = error.kind\n    number = error.errno\n")
+    bad = tmp_path / "bad.py"
+    bad.write_text("import quorvel\n"
+                   "quorvel.convert(['a.png'], 'b.jpg')\n"                 # output is a keyword
+                   "quorvel.convert(['a.png'], bilevel='g3')\n"            # not a choice
+                   "quorvel.convert(['a.png'], output='x.pdf').report\n")  # a Report has no .report
+    env = dict(os.environ, MYPYPATH=os.environ.get("PYTHONPATH", ""))
+    command = [sys.executable, "-m", "mypy", "--no-incremental", "--cache-dir", os.devnull, "--strict-optional"]
+    result = subprocess.run(command + [str(good)], capture_output=True, text=True, env=env, cwd=tmp_path)
+    assert result.returncode == 0, result.stdout + result.stderr
+    result = subprocess.run(command + [str(bad)], capture_output=True, text=True, env=env, cwd=tmp_path)
+    errors = [line for line in result.stdout.splitlines() if ": error:" in line]
+    assert [line.split(":")[1] for line in errors] == ["2", "3", "4"], result.stdout
