@@ -123,12 +123,15 @@ std::string ArchivalMetadata::XmpPacket(const ArchivalInfo& info) {
     xmp += "  </rdf:Description>\n";
     xmp += "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n";
     xmp += Simple("dc:format", "application/pdf");
-    xmp += LanguageAlternative("dc:title", info.title);
-    xmp += LanguageAlternative("dc:description", info.subject);
-    xmp += "   <dc:creator><rdf:Seq><rdf:li>" + XmlEscape(info.author) + "</rdf:li></rdf:Seq></dc:creator>\n";
+    // Only what the document information has: an empty field is in neither.
+    if (!info.title.empty()) xmp += LanguageAlternative("dc:title", info.title);
+    if (!info.subject.empty()) xmp += LanguageAlternative("dc:description", info.subject);
+    if (!info.author.empty()) {
+        xmp += "   <dc:creator><rdf:Seq><rdf:li>" + XmlEscape(info.author) + "</rdf:li></rdf:Seq></dc:creator>\n";
+    }
     xmp += "  </rdf:Description>\n";
     xmp += "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n";
-    xmp += Simple("xmp:CreatorTool", info.creator);
+    if (!info.creator.empty()) xmp += Simple("xmp:CreatorTool", info.creator);
     xmp += Simple("xmp:CreateDate", info.xmpDate);
     xmp += Simple("xmp:ModifyDate", info.xmpDate);
     xmp += Simple("xmp:MetadataDate", info.xmpDate);

@@ -294,14 +294,16 @@ std::string PdfDocument::PdfTextString(const std::string& utf8) {
 }
 
 void PdfDocument::WriteInfo() {
-    producer_ = "Quorvel\\(https://quorvel.org\\)";
+    producer_ = "Quorvel \\(https://quorvel.org\\)";
     infoObject_ = NextObjectNumber();
     RecordOffset(infoObject_);
     Printf("%ld 0 obj\n<<", static_cast<long>(infoObject_));
-    Printf("/Title (%s)\n", PdfTextString(title).c_str());
-    Printf("/Subject (%s)\n", PdfTextString(subject).c_str());
-    Printf("/Creator (%s)\n", PdfTextString(creator).c_str());
-    Printf("/Author (%s)\n", PdfTextString(author).c_str());
+    // An empty field is left out, not written as an empty string.
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"Title", &title}, {"Subject", &subject}, {"Creator", &creator}, {"Author", &author}};
+    for (const auto& [key, value] : fields) {
+        if (!value->empty()) Printf("/%s (%s)\n", key, PdfTextString(*value).c_str());
+    }
     Printf("/Producer (%s)\n", producer_.c_str());
     const std::time_t now = std::time(nullptr);
     localtime_r(&now, &created_);
@@ -421,7 +423,7 @@ void PdfDocument::WriteArchivalObjects() {
     info.subject = subject;
     info.author = author;
     info.creator = creator;
-    info.producer = "Quorvel(https://quorvel.org)";
+    info.producer = "Quorvel (https://quorvel.org)";
     info.xmpDate = ArchivalMetadata::XmpDate(created_, createdOffset_);
     info.conformance = HasTextLayer() ? 'U' : 'B';
     const std::string xmp = ArchivalMetadata::XmpPacket(info);

@@ -84,13 +84,14 @@ TEST(PdfDocument, TwoJpegDocumentWithPageBookmarksMatchesItsGoldenText) {
     EXPECT_EQ(file.Bytes().substr(static_cast<std::size_t>(file.StartXref()), 4), "xref");
 }
 
-TEST(PdfDocument, InfoDictionaryAlwaysHasItsSixKeysAndWellFormedStrings) {
+// Empty fields are left out; the others are well-formed strings a reader decodes.
+TEST(PdfDocument, InfoDictionaryHasWellFormedStringsAndNoEmptyFields) {
     struct Case {
         std::string title;
         std::string expectedLine;
         std::string pdfinfoTitle;  // what a reader decodes
     } cases[] = {
-        {"", "/Title ()\n", ""},
+        {"", "/Producer (Quorvel \\(https://quorvel.org\\))\n", ""},
         {"Report (final)", "/Title (Report \\(final\\))\n", "Report (final)"},
         {"half ( open \\", "/Title (half \\( open \\\\)\n", "half ( open \\"},
         {"M\xC3\xBCller", "/Title (\\376\\377\\000M\\000\\374\\000l\\000l\\000e\\000r)\n", "M\xC3\xBCller"},
@@ -114,13 +115,19 @@ TEST(PdfDocument, InfoDictionaryAlwaysHasItsSixKeysAndWellFormedStrings) {
         const std::string info = file.Object(file.ObjectsContaining("/Producer").at(0));
         EXPECT_EQ(info.substr(0, 10), "8 0 obj\n<<");
         EXPECT_EQ(info.substr(10, c.expectedLine.size()), c.expectedLine);
-        for (const char* key : {"/Subject ()\n", "/Creator ()\n", "/Author ()\n",
-                                "/Producer (Quorvel\\(https://quorvel.org\\))\n", "/CreationDate (D:"}) {
+        for (const char* key : {"/Producer (Quorvel \\(https://quorvel.org\\))\n", "/CreationDate (D:"}) {
             EXPECT_NE(info.find(key), std::string::npos) << key;
+        }
+        for (const char* key : {"/Subject", "/Creator", "/Author", "()"}) {
+            EXPECT_EQ(info.find(key), std::string::npos) << key;
         }
         std::string pdfinfo;
         ASSERT_EQ(test::RunCommand("pdfinfo -enc UTF-8 " + test::ShellQuote(pdf), &pdfinfo), 0);
         const std::size_t line = pdfinfo.find("Title:");
+        if (c.title.empty()) {
+            EXPECT_EQ(line, std::string::npos) << pdfinfo;
+            continue;
+        }
         ASSERT_NE(line, std::string::npos) << pdfinfo;
         const std::size_t value = pdfinfo.find_first_not_of(' ', line + 6);
         EXPECT_EQ(pdfinfo.substr(value, pdfinfo.find('\n', line) - value), c.pdfinfoTitle);
