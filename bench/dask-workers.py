@@ -81,7 +81,8 @@ def main() -> None:
         rows = []
 
         for jobs in (1, 2):
-            seconds = best_of(args.rounds, lambda: quorvel.convert_each(files, out / f"each-{jobs}", jobs=jobs))
+            seconds = best_of(args.rounds, lambda: quorvel.convert_each(files, out / f"each-{jobs}", jobs=jobs,
+                                                                 overwrite=True))
             rows.append((f"one process, convert_each(jobs={jobs})", seconds))
 
         for workers in (int(w) for w in args.workers.split(",")):

@@ -10,6 +10,11 @@ int main(int argc, char** argv) {
     quorvel::Converter converter;
     const quorvel::Report report = converter.Convert({argv + 2, argv + argc}, argv[1], options);
     for (const auto& problem : report.problems) std::cerr << problem.input << ": " << problem.reason << "\n";
-    if (!report.Wrote()) return std::cerr << "no PDF: " << report.error << "\n", 1;
+    if (!report.Wrote()) {
+        // `error` says why the output was refused (it exists, cannot be written, ...); without one,
+        // no input gave a page.
+        std::cerr << "no PDF: " << (report.error.empty() ? "no input gave a page" : report.error) << "\n";
+        return 1;
+    }
     std::cout << report.pagesWritten << " pages with Quorvel " << quorvel::Version() << "\n";
 }

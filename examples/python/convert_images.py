@@ -13,9 +13,11 @@ def main(outdir, images):
     for problem in pdf.report.problems:
         print(problem)  # "broken.jpg: no page: not a JPEG file"
 
-    # Images held in memory, into a file (replaced only once the new PDF is complete).
+    # An image held in memory (a file object or bytes), into a file. An existing file is replaced
+    # only with overwrite=True (else OutputExistsError, a FileExistsError), and only once the new
+    # PDF is complete.
     with open(images[0], "rb") as image:
-        quorvel.convert([image.read()], f"{outdir}/from-bytes.pdf", bookmarks="page")
+        quorvel.convert([image], output=f"{outdir}/from-bytes.pdf", bookmarks="page")
 
     # One PDF per image, named as quorvel-cli -d names them, with progress.
     report = quorvel.convert_each(images, outdir, progress=lambda done, total, name: print(f"{done}/{total} {name}"))

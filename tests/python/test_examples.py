@@ -58,12 +58,13 @@ def test_python_example_runs(tmp_path):
         assert page_count(tmp_path / name) == pages
 
 
-def test_dask_recipe_on_two_local_workers(tmp_path):
+def test_dask_recipe_on_two_local_workers(tmp_path, capfd):
     pytest.importorskip("distributed")
     images = tmp_path / "images"
     (images / "a").mkdir(parents=True)
     (images / "b" / "deeper").mkdir(parents=True)
     for target, source in (("a/same.jpg", SAMPLES / "01-photo.jpg"), ("b/same.png", SAMPLES / "png-rgb.png"),
+                           ("a/same.png", SAMPLES / "png-rgba.png"),
                            ("b/deeper/three pages.tif", SAMPLES / "03-scan-3-pages.tif"),
                            ("a/drawing.bmp", SAMPLES / "05-drawing-rle8.bmp"),
                            ("b/broken.png", CORPUS / "bad" / "libpng-badadler.png")):
@@ -75,12 +76,27 @@ def test_dask_recipe_on_two_local_workers(tmp_path):
         written, failed = dask_recipe.main(str(images), str(out))
     finally:
         sys.path.remove(str(EXAMPLES / "python"))
-    assert written == sorted(str(out / p) for p in ("a/same.pdf", "b/same.pdf", "b/deeper/three pages.pdf",
-                                                     "a/drawing.pdf"))
+    # Every image its own PDF: a/same.jpg and a/same.png meet in one folder, whichever worker takes them.
+    assert written == sorted(str(out / p) for p in ("a/same.pdf", "a/same (2).pdf", "b/same.pdf",
+                                                     "b/deeper/three pages.pdf", "a/drawing.pdf"))
+    assert sorted(str(p) for p in out.rglob("*.pdf")) == written
     assert len(failed) == 1 and failed[0][0] == str(images / "b" / "broken.png")
     assert "no page" in failed[0][1] and "broken.png" in failed[0][1]
     for pdf in written:
         qpdf_check(pathlib.Path(pdf))
     assert page_count(out / "b" / "deeper" / "three pages.pdf") == 3
-    assert (out / "a" / "same.pdf").read_bytes() != (out / "b" / "same.pdf").read_bytes()
+    pictures = {(out / p).read_bytes() for p in ("a/same.pdf", "a/same (2).pdf", "b/same.pdf")}
+    assert len(pictures) == 3
     assert not (out / "b" / "broken.pdf").exists()
+    # Failures come back as values: no worker logs a failed task.
+    assert "Compute Failed" not in capfd.readouterr().err
+    # A second run into the same folder replaces nothing: every image is reported, every PDF kept.
+    before = {p: pathlib.Path(p).read_bytes() for p in written}
+    sys.path.insert(0, str(EXAMPLES / "python"))
+    try:
+        again, failed = dask_recipe.main(str(images), str(out))
+    finally:
+        sys.path.remove(str(EXAMPLES / "python"))
+    assert again == [] and len(failed) == 6
+    assert all("exists already" in reason for image, reason in failed if not image.endswith("broken.png"))
+    assert {p: pathlib.Path(p).read_bytes() for p in written} == before
