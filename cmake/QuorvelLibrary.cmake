@@ -118,20 +118,26 @@ function(quorvel_write_package_files)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/QuorvelConfig.cmake.in ${CMAKE_BINARY_DIR}/QuorvelConfig.cmake @ONLY)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/QuorvelStaticTargets.cmake.in ${CMAKE_BINARY_DIR}/QuorvelStaticTargets.cmake @ONLY)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/quorvel.pc.in ${CMAKE_BINARY_DIR}/quorvel.pc.in @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/quorvel-static.pc.in ${CMAKE_BINARY_DIR}/quorvel-static.pc.in @ONLY)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL quorvel_write_package_files)
 
 install(FILES ${CMAKE_BINARY_DIR}/QuorvelConfig.cmake ${CMAKE_BINARY_DIR}/QuorvelConfigVersion.cmake
               ${CMAKE_BINARY_DIR}/QuorvelStaticTargets.cmake
   DESTINATION ${QUORVEL_CMAKE_DIR} COMPONENT development)
-# quorvel.pc names the prefix it is installed under (cmake --install --prefix, or /usr in the
-# Debian package), so it is written when it is installed.
-install(CODE "
-  file(READ \"${CMAKE_BINARY_DIR}/quorvel.pc.in\" pc)
-  string(REPLACE \"%PREFIX%\" \"\${CMAKE_INSTALL_PREFIX}\" pc \"\${pc}\")
-  file(WRITE \"${CMAKE_BINARY_DIR}/pkgconfig/quorvel.pc\" \"\${pc}\")
-  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\" TYPE FILE
-       FILES \"${CMAKE_BINARY_DIR}/pkgconfig/quorvel.pc\")" COMPONENT development)
+# quorvel.pc and quorvel-static.pc name the prefix they are installed under (cmake --install
+# --prefix, or /usr in the Debian package), so they are written when they are installed.
+# quorvel.pc links libquorvel.so (with --static it adds the libraries the core links, as
+# pkg-config does for every package; the linker still takes the .so unless the link is -static);
+# quorvel-static.pc links libquorvel.a.
+foreach(pc_name quorvel quorvel-static)
+  install(CODE "
+    file(READ \"${CMAKE_BINARY_DIR}/${pc_name}.pc.in\" pc)
+    string(REPLACE \"%PREFIX%\" \"\${CMAKE_INSTALL_PREFIX}\" pc \"\${pc}\")
+    file(WRITE \"${CMAKE_BINARY_DIR}/pkgconfig/${pc_name}.pc\" \"\${pc}\")
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\" TYPE FILE
+         FILES \"${CMAKE_BINARY_DIR}/pkgconfig/${pc_name}.pc\")" COMPONENT development)
+endforeach()
 
 # The Python module. An AddressSanitizer build makes no module: Python itself is not built with
 # the sanitizer, and loading an instrumented module into it needs the sanitizer's runtime

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix (cmake --install) and builds the example program
 # examples/cpp/convert.cpp against the INSTALLED tree: with CMake (find_package(Quorvel 2.0),
-# Quorvel::core and Quorvel::core_static) and with pkg-config (shared, and static with
-# --static). Each program must convert a sample into a PDF qpdf accepts. Also checks what the
+# Quorvel::core and Quorvel::core_static) and with pkg-config (quorvel.pc shared, quorvel-static.pc
+# static). Each program must convert a sample into a PDF qpdf accepts. Also checks what the
 # shared library is: its SONAME, and that it exports the public API and nothing of the core.
 # Usage: installed-package.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -64,8 +64,9 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 c++ -std=c++17 "$source/examples/cpp/convert.cpp" -o "$work/pc-shared" $(pkg-config --cflags --libs quorvel) ||
   fail "compiling with pkg-config"
 LD_LIBRARY_PATH=$libdir check_run "$work/pc-shared" pc-shared
-c++ -std=c++17 "$source/examples/cpp/convert.cpp" -o "$work/pc-static" $(pkg-config --cflags quorvel) \
-    "$libdir/libquorvel.a" $(pkg-config --static --libs quorvel | sed 's/-lquorvel\b//') ||
-  fail "linking libquorvel.a with pkg-config --static"
+c++ -std=c++17 "$source/examples/cpp/convert.cpp" -o "$work/pc-static" $(pkg-config --cflags --libs quorvel-static) ||
+  fail "linking libquorvel.a with pkg-config quorvel-static"
 check_run "$work/pc-static" pc-static
+needs=$(ldd "$work/pc-static")
+! grep -q libquorvel <<<"$needs" || fail "the program linked with quorvel-static.pc needs libquorvel.so"
 echo "installed package: CMake and pkg-config, shared and static: passed"
