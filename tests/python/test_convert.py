@@ -106,7 +106,7 @@ def test_ocr_gives_the_command_lines_pdf_and_text(cli, tmp_path, checked, text_p
 def test_ocr_language_not_installed_is_refused_as_the_command_line_does(cli, tmp_path):
     # deu, unless this machine has it: then a name no Debian package has.
     for language in ("deu", "qqq"):
-        result = run_cli(cli, ["--ocr-lang", f"eng+{language}", "-o", tmp_path / f"cli-{language}.pdf", JPG])
+        result = run_cli(cli, ["--ocr-lang", f"eng+{language}", "-o", tmp_path / "cli.pdf", JPG])
         if "is not installed" in result.stderr:
             break
         (tmp_path / "cli.pdf").unlink(missing_ok=True)  # the language is installed: that run wrote a PDF
@@ -115,7 +115,7 @@ def test_ocr_language_not_installed_is_refused_as_the_command_line_does(cli, tmp
         quorvel.convert([JPG], output=tmp_path / "out.pdf", ocr_lang=f"eng+{language}")
     assert str(caught.value) == f"OCR language '{language}' is not installed (Debian package tesseract-ocr-{language})"
     assert result.stderr == f"quorvel-cli: {caught.value}\n"
-    assert not (tmp_path / "out.pdf").exists() and not (tmp_path / f"cli-{language}.pdf").exists()
+    assert not (tmp_path / "out.pdf").exists() and not (tmp_path / "cli.pdf").exists()
 
 
 @pytest.mark.parametrize("inputs,keywords,arguments", [c[1:] for c in SAME_AS_CLI], ids=[c[0] for c in SAME_AS_CLI])
