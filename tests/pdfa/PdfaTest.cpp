@@ -582,6 +582,28 @@ TEST(Pdfa, InfoAndXmpAgreeOnTextThatIsNotPlainAscii) {
     }
 }
 
+// Fields left empty (or holding only what XML cannot hold) are in neither the Info dictionary nor
+// the XMP packet: no empty strings.
+TEST(Pdfa, EmptyFieldsAreLeftOutOfBoth) {
+    for (const char* title : {"", "\x01\x02"}) {
+        SCOPED_TRACE(title);
+        test::TempDir dir;
+        const std::string out = dir.File("out.pdf");
+        std::string command = kCli + " -q --pdfa -o " + test::ShellQuote(out) + " " +
+                              test::ShellQuote(test::TestData("samples/png-rgb.png"));
+        if (*title != '\0') command += " --title " + test::ShellQuote(title) + " --author " + test::ShellQuote(title);
+        ASSERT_EQ(test::RunCommand(command), 0);
+        ExpectArchival(out);
+        const std::string bytes = test::ReadFile(out);
+        for (const char* absent : {"/Title", "/Author", "/Subject", "/Creator", "dc:title", "dc:creator",
+                                   "dc:description", "xmp:CreatorTool", "<rdf:li></rdf:li>"}) {
+            EXPECT_EQ(bytes.find(absent), std::string::npos) << absent;
+        }
+        EXPECT_NE(bytes.find("<pdf:Producer>Quorvel (https://quorvel.org)</pdf:Producer>"), std::string::npos);
+        EXPECT_NE(bytes.find("/Producer (Quorvel \\(https://quorvel.org\\))"), std::string::npos);
+    }
+}
+
 TEST(Pdfa, DatesStateTheSameInstantInBothNotations) {
     std::tm local{};
     local.tm_year = 2026 - 1900, local.tm_mon = 11, local.tm_mday = 18, local.tm_hour = 1, local.tm_min = 2,
