@@ -167,6 +167,71 @@ TEST(Jpeg2000Source, DataReadersDrawWrongAreDecodedAndCodedAnewLosslessly) {
     }
 }
 
+// Four components of a bare code stream whose first three are coded as red, green and blue (the
+// multiple component transform) are colour and opacity, as openjpeg's own tool takes them: decoded
+// and shown over white. Without the transform they stay CMYK, copied as they are.
+TEST(Jpeg2000Source, FourComponentsAreColourAndOpacityWhenCodedAsRedGreenBlue) {
+    const int width = 24, height = 16;
+    std::vector<std::vector<std::uint8_t>> planes(4);
+    RgbImage reference{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int rgba[4] = {10 * x, 200 - 8 * y, 120, x < 8 ? 255 : x < 16 ? 100 : 0};
+            for (int c = 0; c < 4; ++c) planes[c].push_back(static_cast<std::uint8_t>(rgba[c]));
+            for (int c = 0; c < 3; ++c) {
+                reference.pixels.push_back(static_cast<std::uint8_t>((rgba[c] * rgba[3] + 255 * (255 - rgba[3]) + 127) / 255));
+            }
+        }
+    }
+    test::TempDir dir;
+    // opj_compress codes three or more components with the transform unless told not to.
+    const std::string rgba = RawCodeStream(dir, "rgba.j2k", width, height, planes, {"1x1", "1x1", "1x1", "1x1"});
+    RecordingReporter reporter;
+    const test::PdfFile pdf = Convert(dir, {rgba}, reporter);
+    ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped.front();
+    EXPECT_TRUE(pdf.ObjectsContaining("/JPXDecode").empty());
+    EXPECT_FALSE(pdf.ObjectsContaining("/SMask").empty());
+    for (const RgbImage& shown : {test::RenderPagePixels(dir.File("out.pdf")), test::RenderPagePixelsWithMupdf(dir.File("out.pdf"))}) {
+        EXPECT_LE(test::MaxDifference(shown, reference), 3);
+    }
+
+    test::TempDir plain;
+    const std::string raw = dir.File("rgba.j2k.raw");
+    std::string output;
+    ASSERT_EQ(test::RunCommand("opj_compress -i " + test::ShellQuote(raw) + " -o " + test::ShellQuote(plain.File("cmyk.j2k")) +
+                                   " -F " + std::to_string(width) + "," + std::to_string(height) +
+                                   ",4,8,u@1x1:1x1:1x1:1x1 -n 3 -mct 0",
+                               &output),
+              0)
+        << output;
+    const test::PdfFile cmyk = Convert(plain, {plain.File("cmyk.j2k")}, reporter);
+    ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped.front();
+    EXPECT_NE(JpxImage(cmyk).first.find("/ColorSpace /DeviceCMYK"), std::string::npos);
+}
+
+// A code stream box that claims more bytes than the file holds, its code stream whole: openjpeg
+// reads the image, and so does the page, copied with the box's length stated as "to the end".
+TEST(Jpeg2000Source, ACodeStreamBoxLongerThanTheFileIsReadToTheEnd) {
+    test::TempDir dir;
+    const std::string made = CompressJpeg2000(WriteTestPnm(dir.File("in.ppm"), 75, 50, true), dir.File("made.jp2"));
+    std::string bytes = test::ReadFile(made);
+    const std::size_t box = bytes.find("jp2c") - 4;
+    const std::size_t claimed = bytes.size() - box + 1000;
+    std::string expected = bytes;
+    expected.replace(box, 4, std::string(4, '\0'));
+    bytes.replace(box, 4, std::string{static_cast<char>(claimed >> 24), static_cast<char>(claimed >> 16),
+                                      static_cast<char>(claimed >> 8), static_cast<char>(claimed)});
+    const std::string file = dir.File("long.jp2");
+    test::WriteFile(file, bytes);
+    RecordingReporter reporter;
+    const test::PdfFile pdf = Convert(dir, {file}, reporter);
+    ASSERT_TRUE(reporter.skipped.empty()) << reporter.skipped.front();
+    EXPECT_TRUE(JpxImage(pdf).second == expected);
+    const RgbImage reference = Decode(dir, made, true);
+    EXPECT_LE(test::MaxDifference(test::RenderPagePixels(dir.File("out.pdf")), reference), 2);
+    EXPECT_LE(test::MaxDifference(test::RenderPagePixelsWithMupdf(dir.File("out.pdf")), reference), 2);
+}
+
 // The soft mask is our own, decoded from the file: with /SMaskInData instead, poppler garbles the
 // colour. (MuPDF applies the file's opacity channel on top of the mask, so partial opacity shows
 // twice there; no way of writing the image makes both viewers agree short of decoding it.)
@@ -251,7 +316,8 @@ TEST(Jpeg2000Source, DamagedFilesGiveAReasonNoPageAndLeaveTheHeaderAt14) {
         {"empty.jp2", "", "too short"},
         {"text.jp2", "this is not a JPEG 2000 file at all", "no JP2 signature"},
         {"long-box.jp2", longBox, "runs past the end"},
-        {"truncated.jp2", jp2.substr(0, jp2.size() * 3 / 4), "runs past the end"},
+        // The code stream box then claims more than the file holds, and the code stream has no end.
+        {"truncated.jp2", jp2.substr(0, jp2.size() * 3 / 4), "openjpeg"},
         {"truncated-open-ended.jp2", openEnded.substr(0, jp2.size() * 3 / 4), "openjpeg"},
         {"truncated.j2k", j2k.substr(0, j2k.size() / 2), "openjpeg"},
         {"header-only.j2k", j2k.substr(0, 60), "openjpeg"},

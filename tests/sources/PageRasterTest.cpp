@@ -114,6 +114,32 @@ INSTANTIATE_TEST_SUITE_P(
              }}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Colour pages come red, green, blue, whichever order the format's reader hands its samples out
+// in: a strip of four pure colours keeps each, in raw and in plain PPM.
+TEST(PageRaster, ColourPagesKeepTheirChannels) {
+    test::TempDir dir;
+    const std::uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 200, 0}};
+    std::string raw = "P6\n4 1\n255\n";
+    std::string plain = "P3\n4 1\n255\n";
+    for (const auto& c : colours) {
+        raw.append(reinterpret_cast<const char*>(c), 3);
+        for (int k = 0; k < 3; ++k) plain += std::to_string(c[k]) + " ";
+    }
+    test::WriteFile(dir.File("raw.ppm"), raw);
+    test::WriteFile(dir.File("plain.ppm"), plain + "\n");
+    for (const char* name : {"raw.ppm", "plain.ppm"}) {
+        SCOPED_TRACE(name);
+        PageRaster raster;
+        std::string why;
+        ASSERT_TRUE(DecodePageRaster(dir.File(name), 0, false, raster, why, SilentTrace())) << why;
+        ASSERT_EQ(raster.bits, 24);
+        ASSERT_EQ(raster.width, 4u);
+        for (int x = 0; x < 4; ++x) {
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(raster.Row(0)[3 * x + c], colours[x][c]) << x << "," << c;
+        }
+    }
+}
+
 TEST(PageRaster, TurnsAndReducesEveryDepth) {
     for (int bits : {1, 8, 24}) {
         SCOPED_TRACE(bits);

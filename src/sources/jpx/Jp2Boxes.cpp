@@ -54,6 +54,27 @@ bool ReadBox(std::FILE* file, std::uint64_t at, std::uint64_t end, Box& box) {
     return true;
 }
 
+// The code stream's box whose length runs past the end of the file: decoders read its code stream
+// to the end of the file (it ends with its own marker), so it is taken to end there.
+bool CodeStreamToTheEnd(std::FILE* file, std::uint64_t at, std::uint64_t size, Box& box,
+                        Jp2Boxes::LengthRepair& lengthRepair) {
+    std::uint8_t head[16];
+    if (size - at < 8 || !ReadAt(file, at, head, 8) || Be(head + 4, 4) != Tag("jp2c")) return false;
+    const bool extended = Be(head, 4) == 1;
+    if (extended && (size - at < 16 || !ReadAt(file, at + 8, head + 8, 8))) return false;
+    // Only a length that claims too much; one that is too small for the box's own header is damage.
+    if ((extended ? Be(head + 8, 8) : Be(head, 4)) <= size - at) return false;
+    box.type = Tag("jp2c");
+    box.body = at + (extended ? 16 : 8);
+    box.end = size;
+    lengthRepair.offset = extended ? at + 8 : at;
+    lengthRepair.bytes.assign(extended ? 8 : 4, '\0');
+    if (extended) {
+        for (int i = 0; i < 8; ++i) lengthRepair.bytes[i] = static_cast<char>(((size - at) >> (56 - 8 * i)) & 0xFF);
+    }
+    return true;
+}
+
 // One resolution box body: vertical and horizontal numerator, denominator (2 bytes each), then
 // the two decimal exponents (signed bytes); the result in pixels per metre.
 bool ResolutionDpi(const std::uint8_t* p, double& xDpi, double& yDpi) {
@@ -93,7 +114,9 @@ bool Jp2Boxes::Read(std::FILE* file, std::uint64_t size) {
     bool codeStream = false;
     for (std::uint64_t at = 12; at < size && !codeStream;) {
         Box box;
-        if (!ReadBox(file, at, size, box)) return Fail("damaged JPEG 2000 file (a box runs past the end of the file)");
+        if (!ReadBox(file, at, size, box) && !CodeStreamToTheEnd(file, at, size, box, lengthRepair)) {
+            return Fail("damaged JPEG 2000 file (a box runs past the end of the file)");
+        }
         if (box.type == Tag("jp2h") && !header) {
             if (!ReadHeaderBox(file, box.body, box.end)) return false;
             header = true;

@@ -6,7 +6,9 @@
 // before openjpeg allocates anything for them.
 //
 // Boxes are walked by their headers only (fseek past their bodies), so a file of any size costs
-// a few reads; box lengths that run past the end of the file are refused.
+// a few reads; box lengths that run past the end of the file are refused, but for the code
+// stream's box: its length is then taken to be the rest of the file, as decoders read it (the
+// code stream ends with its own marker), and `lengthRepair` says how a copy states that length.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -32,6 +34,13 @@ public:
     std::uint64_t tileHeight = 0;
     std::uint64_t tiles = 0;
     std::uint32_t components = 0;
+    // When the code stream's box claims more bytes than the file holds: the bytes at `offset`
+    // that a copy writes instead of its length field (a length of 0, "to the end of the file",
+    // or the true length in an extended length field). Empty when the file is right.
+    struct LengthRepair {
+        std::uint64_t offset = 0;
+        std::string bytes;
+    } lengthRepair;
     const std::string& Error() const { return error_; }
 
 private:

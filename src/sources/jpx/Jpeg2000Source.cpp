@@ -15,6 +15,11 @@
 // code stream of 2 components, gray and opacity) are not copied: the check decodes the image and
 // the page gets it losslessly, a Flate gray or RGB image with a soft mask for the opacity.
 //
+// A code stream box whose length claims more bytes than the file holds (other decoders read its
+// image) is copied with the length it has. Four components of a bare code stream are CMYK, unless
+// their first three are coded as red, green and blue: colour and opacity are then decoded (see
+// JpxReadersDrawRight).
+//
 // The file is checked with openjpeg first (see JpxCheck), so a damaged file gives no page. The
 // page size comes from the file's resolution boxes, else from the layout's default resolution
 // or one point per pixel.
@@ -157,6 +162,12 @@ bool PdfPage::AddJpeg2000(const std::string& path) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - copied));
         const std::size_t got = std::fread(buffer.data(), 1, want, file);
         if (got == 0) break;
+        // A code stream box that claims more than the file holds states the length it has.
+        const Jp2Boxes::LengthRepair& repair = boxes.lengthRepair;
+        for (std::size_t i = 0; i < repair.bytes.size(); ++i) {
+            const std::uint64_t at = repair.offset + i;
+            if (at >= copied && at < copied + got) buffer[at - copied] = static_cast<std::uint8_t>(repair.bytes[i]);
+        }
         out.Write(buffer.data(), got);
         copied += got;
     }

@@ -49,7 +49,7 @@ std::uint8_t Clamp8(double v) { return static_cast<std::uint8_t>(std::clamp(v + 
 
 }  // namespace
 
-bool JpxReadersDrawRight(const opj_image_t& header, bool codeStream, std::string* why) {
+bool JpxReadersDrawRight(const opj_image_t& header, bool codeStream, bool transformed, std::string* why) {
     auto no = [why](std::string reason) {
         if (why) *why = std::move(reason);
         return false;
@@ -64,18 +64,24 @@ bool JpxReadersDrawRight(const opj_image_t& header, bool codeStream, std::string
         return no("a code stream of " + std::to_string(header.numcomps) +
                   " components has no colour space a PDF can name");
     }
+    if (codeStream && header.numcomps == 4 && transformed) {
+        return no("its four components are colour and opacity (the first three coded as red, green and blue), "
+                  "not CMYK");
+    }
     return true;
 }
 
-bool JpxCheck::KeepPixels(const opj_image_t& image) {
-    // Gray, gray + opacity, colour, colour + opacity; the opacity is the component marked as such,
-    // else the last of 2 (a bare code stream's gray + alpha).
+bool JpxCheck::KeepPixels(const opj_image_t& image, bool codeStream, bool transformed) {
+    // Gray, gray + opacity, colour, colour + opacity, CMYK; the opacity is the component marked as
+    // such, else the last of 2 (a bare code stream's gray + alpha) or of 4 that are not CMYK.
     int alpha = -1;
     for (std::uint32_t c = 0; c < image.numcomps; ++c) {
         if (image.comps[c].alpha) alpha = static_cast<int>(c);
     }
-    if (alpha < 0 && image.numcomps == 2) alpha = 1;
-    const std::uint32_t colours = image.numcomps - (alpha >= 0 ? 1 : 0);
+    const bool cmyk = alpha < 0 && image.numcomps == 4 &&
+                      (image.color_space == OPJ_CLRSPC_CMYK || (codeStream && !transformed));
+    if (alpha < 0 && (image.numcomps == 2 || (image.numcomps == 4 && !cmyk))) alpha = static_cast<int>(image.numcomps) - 1;
+    const std::uint32_t colours = cmyk ? 3 : image.numcomps - (alpha >= 0 ? 1 : 0);
     if (colours != 1 && colours != 3) {
         return Fail("its " + std::to_string(image.numcomps) + " components cannot be shown as gray or colour");
     }
@@ -105,7 +111,13 @@ bool JpxCheck::KeepPixels(const opj_image_t& image) {
                 continue;
             }
             const int a = samplers[0](x, y), b = samplers[1](x, y), c = samplers[2](x, y);
-            if (ycc) {
+            if (cmyk) {
+                // Inks as a device without a profile shows them.
+                const int k = 255 - samplers[3](x, y);
+                *out++ = static_cast<std::uint8_t>((255 - a) * k / 255);
+                *out++ = static_cast<std::uint8_t>((255 - b) * k / 255);
+                *out++ = static_cast<std::uint8_t>((255 - c) * k / 255);
+            } else if (ycc) {
                 const double cb = b - 128.0, cr = c - 128.0;
                 *out++ = Clamp8(a + 1.402 * cr);
                 *out++ = Clamp8(a - 0.344136 * cb - 0.714136 * cr);
@@ -181,9 +193,11 @@ bool JpxCheck::Run(const std::string& path, bool codeStream) {
 
     // The fewest resolution levels any component has bounds how far the check can reduce.
     std::uint32_t levels = 33;
+    bool transformed = false;
     {
         opj_codestream_info_v2_t* info = opj_get_cstr_info(codec.get());
         if (info == nullptr) return damaged("no code stream information");
+        transformed = info->m_default_tile_info.mct != 0;
         for (std::uint32_t c = 0; c < info->nbcomps && info->m_default_tile_info.tccp_info != nullptr; ++c) {
             levels = std::min(levels, info->m_default_tile_info.tccp_info[c].numresolutions);
         }
@@ -198,7 +212,7 @@ bool JpxCheck::Run(const std::string& path, bool codeStream) {
         }
         return total;
     };
-    copyable = JpxReadersDrawRight(*image, codeStream, &notCopyableReason);
+    copyable = JpxReadersDrawRight(*image, codeStream, transformed, &notCopyableReason);
     if (!copyable && samples(0) > kMaxDecodedSamples) {
         return Fail("the image cannot be copied (" + notCopyableReason + ") and is too large to decode (" +
                     std::to_string(width) + " x " + std::to_string(height) + " pixels)");
@@ -215,7 +229,7 @@ bool JpxCheck::Run(const std::string& path, bool codeStream) {
     }
     if (!opj_decode(codec.get(), stream.get(), image.get())) return damaged("the image data cannot be decoded");
     if (!opj_end_decompress(codec.get(), stream.get())) return damaged("the code stream does not end properly");
-    if (!copyable) return KeepPixels(*image);
+    if (!copyable) return KeepPixels(*image, codeStream, transformed);
     if (reduction == 0) KeepOpacity(*image);
     return true;
 }

@@ -24,8 +24,11 @@ namespace quorvel {
 // and subsampling, and for a JP2/JPX file its colour specification): components sampled at other
 // spacings than the image's (YCbCr with subsampled colour, as cameras write it) are drawn with
 // wrong colours or not at all, and a bare code stream needs 1, 3 or 4 components (gray, RGB,
-// CMYK) for its image to name a colour space. False with the reason in `why` (when given).
-bool JpxReadersDrawRight(const opj_image_t& header, bool codeStream, std::string* why = nullptr);
+// CMYK) for its image to name a colour space. Four components whose first three are coded with
+// the multiple component transform (`transformed`: it is made for red, green and blue) are
+// colour and opacity, not CMYK, as other decoders take them. False with the reason in `why`
+// (when given).
+bool JpxReadersDrawRight(const opj_image_t& header, bool codeStream, bool transformed, std::string* why = nullptr);
 
 class JpxCheck {
 public:
@@ -50,7 +53,8 @@ public:
     std::vector<std::uint8_t> opacity;
     // False when readers would not draw the copied data right (see JpxReadersDrawRight): the
     // image is then decoded in full into `pixels` (8 bits, `channels` of them per pixel: 1 gray
-    // or 3 red, green, blue; width x height, top row first), its opacity into `opacity`.
+    // or 3 red, green, blue; width x height, top row first; CMYK brought to red, green, blue),
+    // its opacity into `opacity`.
     bool copyable = true;
     std::string notCopyableReason;
     int channels = 0;
@@ -60,7 +64,7 @@ public:
 private:
     bool Fail(std::string reason);
     void KeepOpacity(const opj_image_t& image);
-    bool KeepPixels(const opj_image_t& image);
+    bool KeepPixels(const opj_image_t& image, bool codeStream, bool transformed);
     std::string error_;
 };
 

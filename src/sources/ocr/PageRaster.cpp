@@ -44,7 +44,7 @@ struct JpegResult {
 };
 
 // The long jump of libjpeg's errors lands here: no C++ object lives in this function.
-void DecodeJpegRows(std::FILE* file, PageRaster* raster, JpegResult* result) {
+void DecodeJpegRows(std::FILE* file, PageRaster* raster, JpegResult* result, bool colour) {
     jpeg_decompress_struct cinfo;
     JpegErrorManager errors;
     cinfo.err = InstallJpegErrorManager(errors);
@@ -57,10 +57,11 @@ void DecodeJpegRows(std::FILE* file, PageRaster* raster, JpegResult* result) {
     jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_GRAYSCALE;
+    colour = colour && cinfo.num_components >= 3;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : colour ? JCS_RGB : JCS_GRAYSCALE;
     cinfo.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&cinfo);
-    if (!raster->Allocate(cinfo.output_width, cinfo.output_height, 8)) {
+    if (!raster->Allocate(cinfo.output_width, cinfo.output_height, colour ? 24 : 8)) {
         std::snprintf(result->message, sizeof result->message, "the image is too large to read its text");
         jpeg_destroy_decompress(&cinfo);
         return;
@@ -84,6 +85,10 @@ void DecodeJpegRows(std::FILE* file, PageRaster* raster, JpegResult* result) {
             for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
                 unsigned ink[4];
                 for (int k = 0; k < 4; ++k) ink[k] = inverted ? 255u - line[4 * x + k] : line[4 * x + k];
+                if (colour) {
+                    for (int k = 0; k < 3; ++k) out[3 * x + k] = static_cast<std::uint8_t>((255 - ink[k]) * (255 - ink[3]) / 255);
+                    continue;
+                }
                 const unsigned dark = Luma(ink[0], ink[1], ink[2]) + ink[3];
                 out[x] = static_cast<std::uint8_t>(dark >= 255 ? 0 : 255 - dark);
             }
@@ -94,13 +99,13 @@ void DecodeJpegRows(std::FILE* file, PageRaster* raster, JpegResult* result) {
     result->ok = true;
 }
 
-bool DecodeJpeg(const std::string& path, PageRaster& raster, std::string& why) {
+bool DecodeJpeg(const std::string& path, PageRaster& raster, std::string& why, bool colour) {
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) return (why = "cannot be read"), false;
     const int orientation = ReadJpegOrientation(file.get());
     std::rewind(file.get());
     JpegResult result;
-    DecodeJpegRows(file.get(), &raster, &result);
+    DecodeJpegRows(file.get(), &raster, &result, colour);
     if (!result.ok) return (why = result.message[0] ? result.message : "the JPEG data cannot be decoded"), false;
     raster.orientation = orientation;
     return true;
@@ -308,7 +313,17 @@ bool DecodePnm(const std::string& path, int page, PageRaster& raster, std::strin
     for (std::uint32_t y = 0; y < reader.Height(); ++y) {
         const std::uint8_t* row = reader.ReadRow();
         if (!row) return (why = reader.Error()), false;
-        std::memcpy(raster.Row(y), row, raster.stride);
+        if (!colour) {
+            std::memcpy(raster.Row(y), row, raster.stride);
+            continue;
+        }
+        // The reader hands colour rows out blue, green, red (as the raster encoders take them).
+        std::uint8_t* out = raster.Row(y);
+        for (std::uint32_t x = 0; x < reader.Width(); ++x) {
+            out[3 * x] = row[3 * x + 2];
+            out[3 * x + 1] = row[3 * x + 1];
+            out[3 * x + 2] = row[3 * x];
+        }
     }
     return true;
 }
@@ -493,10 +508,10 @@ PageRaster PageRaster::Reduced(std::uint32_t factor) const {
 }
 
 bool DecodePageRaster(const std::string& path, int page, bool ignoreOrientation, PageRaster& raster, std::string& why,
-                      Trace& trace) {
+                      Trace& trace, bool colour) {
     const std::string ext = ImageExtensionOf(path);
     try {
-        if (ext == ".jpg" || ext == ".jpeg") return DecodeJpeg(path, raster, why);
+        if (ext == ".jpg" || ext == ".jpeg") return DecodeJpeg(path, raster, why, colour);
         if (ext == ".png") return DecodePng(path, raster, why);
         if (ext == ".tif" || ext == ".tiff") return DecodeTiff(path, page, raster, why, trace);
         if (ext == ".bmp") return DecodeBmp(path, raster, why);

@@ -51,8 +51,9 @@ inline constexpr std::uint64_t kMaxPageRasterBytes = std::uint64_t{1} << 30;
 
 // Page `page` (from 0) of the image file, chosen by its extension as the converter chooses its
 // route; `ignoreOrientation` as the page is written (a HEIF image is then decoded as coded).
+// `colour`: a colour JPEG is decoded in colour (CMYK brought to red, green, blue), not to gray.
 // False with `why` when it cannot be decoded.
 bool DecodePageRaster(const std::string& path, int page, bool ignoreOrientation, PageRaster& raster, std::string& why,
-                      Trace& trace);
+                      Trace& trace, bool colour = false);
 
 }  // namespace quorvel
